@@ -1,0 +1,207 @@
+// The host runtime emulator: loads a plugin, answers its entry points, keeps
+// the classes it registers, and lets tests and programs call them by their
+// declarations. One Host is active in a process at a time: the entry points
+// the plugin resolves are plain C functions and reach the active Host.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host_interface.h"
+
+namespace hostemu {
+
+class Host;
+
+enum class Kind { Nil, Integer, Int64, Boolean, String, MemoryBlock, FolderItem, Object };
+
+// A host value. Strings, memoryblocks, folderitems and objects are
+// reference-counted host objects: a Value holds one reference and gives it
+// back when it goes, so values kept by a test never show up as leaks of the
+// plugin's.
+class Value {
+ public:
+  Value();  // nil
+  static Value Integer(int32_t v);
+  static Value Int64(int64_t v);
+  static Value Boolean(bool v);
+  Value(const Value &other);
+  Value(Value &&other) noexcept;
+  Value &operator=(Value other) noexcept;
+  ~Value();
+
+  Kind kind() const;
+  bool isNil() const;
+  int32_t integer() const;
+  int64_t int64() const;
+  bool boolean() const;
+  // The raw handle of a string, memoryblock, folderitem or object (null for nil).
+  void *handle() const;
+  // Takes over one reference to a host handle, as a plugin result hands it over.
+  static Value Adopt(Kind kind, void *handle);
+  // Adds a reference to a host handle that someone else keeps.
+  static Value Retain(Kind kind, void *handle);
+
+ private:
+  Kind kind_;
+  int64_t number_;
+  void *handle_;
+};
+
+// Types of the host language, as declarations name them.
+struct Type {
+  Kind kind = Kind::Nil;  // Nil: no type (a method without result)
+  std::string className;  // for Kind::Object
+  bool operator==(const Type &) const = default;
+};
+
+struct Param {
+  std::string name;
+  Type type;
+  bool byRef = false;
+  std::optional<std::string> defaultText;  // the default as written, e.g. "0"
+};
+
+// A parsed declaration: Name[(params)][ As Type].
+struct Signature {
+  std::string name;
+  std::vector<Param> params;
+  Type result;
+};
+
+struct MethodInfo {
+  std::string declaration;
+  Signature signature;
+  REALproc function = nullptr;
+};
+
+struct PropertyInfo {
+  std::string name;
+  Type type;
+  REALproc getter = nullptr;  // REALstandardGetter for the standard accessor
+  REALproc setter = nullptr;  // null: read-only
+  int32_t param = 0;
+};
+
+struct ClassInfo {
+  std::string name;
+  const ClassInfo *super = nullptr;
+  uint32_t dataOffset = 0;  // from an instance's address to this class's data
+  uint32_t dataSize = 0;
+  std::vector<PropertyInfo> properties;  // this class's own
+  std::vector<MethodInfo> methods;
+  std::vector<MethodInfo> sharedMethods;
+  int interfaceVersion = 0;  // the layout the record was read in
+};
+
+struct ExceptionInfo {
+  std::string className;
+  std::optional<std::string> message;  // nullopt: Message is nil
+  uint32_t messageEncoding = 0;
+  int32_t errorNumber = 0;
+  Value object;
+};
+
+// The outcome of a call by declaration.
+struct CallResult {
+  Value value;                               // the result (nil for none)
+  std::vector<Value> args;                   // the arguments after the call: ByRef ones updated
+  std::optional<ExceptionInfo> exception;    // raised by the plugin during the call
+  std::string error;                         // a host program error: no such member, wrong types
+  bool ok() const { return error.empty() && !exception; }
+};
+
+// What is alive or held in the host now.
+struct Accounting {
+  int64_t objects = 0;
+  int64_t strings = 0;
+  int64_t stringData = 0;   // records filled by "PluginGetStringData" and not yet disposed
+  int64_t stringLocks = 0;  // locks taken with "REALLockString" and not yet released
+  int64_t memoryBlocks = 0;
+  int64_t folderItems = 0;
+  bool operator==(const Accounting &) const = default;
+};
+
+struct HostOptions {
+  std::optional<double> version = 2013.03;  // what "REALGetRBVersion" reports; nullopt: no such entry point
+  std::set<std::string> withheld;           // entry points the resolver answers null for
+  bool stringDataZeroTerminated = true;     // "PluginGetStringData" puts a zero byte after the text
+  // Keep large freed blocks in the process's allocator for reuse, as the
+  // macOS allocator does, instead of unmapping each one (mallopt).
+  bool keepLargeAllocations = true;
+};
+
+class Host {
+ public:
+  explicit Host(HostOptions options = {});
+  ~Host();  // destroys live objects the host owns and unloads the plugin
+  Host(const Host &) = delete;
+  Host &operator=(const Host &) = delete;
+
+  // Loads a bundle folder (Contents/Info.plist names Contents/MacOS/<exe>) or
+  // a plain shared library, each time as a fresh copy, and calls its
+  // REALPluginMain once. False with a message when it cannot.
+  bool Load(const std::string &path, std::string *error);
+  // Calls a REALPluginMain linked into the running program.
+  void Attach(REALPluginMainProc pluginMain);
+
+  // The resolver handed to the plugin.
+  static void *Resolve(const char *name);
+  static Host *Current();
+
+  // Registration.
+  const ClassInfo *FindClass(std::string_view name) const;  // case-insensitive
+  std::vector<const MethodInfo *> ExtensionMethods(std::string_view hostClass) const;
+  int declaredVersion() const;  // what "RegisterPluginVersion" received; -1 when never called
+  const std::vector<std::string> &diagnostics() const;  // refused records and declarations, faults
+
+  // Values.
+  Value NewString(std::string_view bytes, uint32_t encoding = kREALTextEncodingUTF8);
+  std::string StringBytes(const Value &s) const;
+  uint32_t StringEncoding(const Value &s) const;
+  Value NewMemoryBlock(int32_t size);
+  uint8_t *MemoryBlockBytes(const Value &m) const;
+  int32_t MemoryBlockSize(const Value &m) const;
+  Value NewFolderItem(std::string path);  // need not exist
+  std::string FolderItemPath(const Value &f) const;
+  Value NewInstance(std::string_view className);
+  std::string ClassOf(const Value &object) const;
+  bool IsA(const Value &object, std::string_view className) const;
+  // The instance data of className's level of an object, for tests.
+  void *InstanceData(const Value &object, std::string_view className) const;
+
+  // Calls by declaration, with overload resolution and defaults.
+  CallResult Call(const Value &receiver, std::string_view method, std::vector<Value> args = {});
+  CallResult CallShared(std::string_view className, std::string_view method, std::vector<Value> args = {});
+  CallResult Get(const Value &object, std::string_view property);
+  CallResult Set(const Value &object, std::string_view property, Value value);
+
+  // Fault injection: after `skip` more calls succeed, the next `count` calls of
+  // the entry point fail (give nil or false). For "PluginNewInstance",
+  // "newMemoryBlock", "REALBuildString", "REALConvertString", "PluginGetStringData".
+  void FailCalls(std::string_view entryPoint, int count = 1, int skip = 0);
+
+  // Counts.
+  int lookups(std::string_view name) const;  // resolver look-ups of a name
+  int calls(std::string_view entryPoint) const;
+  int yields() const;
+  void SetYieldHook(std::function<void()> hook);
+
+  // Accounting.
+  Accounting Live() const;
+  // Loud faults seen so far (a record disposed of that the host did not fill,
+  // an unlock below zero, ...). Empty when all is well.
+  const std::vector<std::string> &faults() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace hostemu
