@@ -1,0 +1,29 @@
+// The instance data of LargeBinaryStreamQZT: the fork a stream works on, the
+// result of its last operation, and its settings.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "file_manager.h"
+#include "host_interface.h"
+
+struct LargeFileData {
+  int32_t reserved0;
+  // Read and written by the host itself as "Lasterror": it must stay at byte 4.
+  int32_t lasterror;
+  RBBoolean canWrite;
+  RBBoolean littleEndian;
+  RBBoolean yield;
+  FSIORefNum forkRef;  // 0: no fork
+};
+
+// The instance data size the class declares.
+constexpr uint32_t kLargeFileDataSize = 48;
+constexpr int32_t kLasterrorOffset = offsetof(LargeFileData, lasterror);
+static_assert(kLasterrorOffset == 4, "the host reads Lasterror at byte 4");
+static_assert(sizeof(LargeFileData) <= kLargeFileDataSize, "instance data size");
+
+// The record of a stream instance, found through the host-filled data offset
+// of the stream class.
+LargeFileData *StreamData(REALobject instance);
