@@ -1,0 +1,71 @@
+// Test controls of the emulated File Manager: fault injection, holding
+// asynchronous requests, and accounting of open access paths. Tests include
+// this header; the plugin never does. The calls are exported from
+// libfilemanager next to the File Manager calls and are safe from any thread.
+//
+// A fault makes chosen calls fail before they touch anything: the call
+// returns the fault's result code (an asynchronous transfer completes with it,
+// in its turn, transferring nothing) and has no other effect. Faults are kept
+// in a list; each call looks for the first live fault that matches it, lets
+// `after` matching calls through, then fails the next `count` ones, after
+// which the fault is spent. Faults are process-wide; tests reset them.
+#pragma once
+
+#include "file_manager.h"
+
+// Which fork a fault is limited to. Calls that name no fork (catalog calls,
+// FSPathMakeRef, FSCreateFileUnicode, FSDeleteObject) are matched only by
+// kFMTestAnyFork.
+enum {
+  kFMTestAnyFork = 0,
+  kFMTestDataFork = 1,
+  kFMTestResourceFork = 2,
+};
+
+// Matches every permission; otherwise a fault on "FSOpenFork" is limited to
+// opens that ask for this permission (fsRdPerm, fsWrPerm, fsRdWrPerm, ...).
+enum { kFMTestAnyPermission = -1 };
+
+typedef struct FMTestFault {
+  // The File Manager call, by its exported name: "FSOpenFork",
+  // "PBReadForkSync", "PBWriteForkAsync", "FSGetForkCBInfo", ...
+  const char *call;
+  // The result code the failing calls give (ignored when posixErrno is set).
+  OSErr result;
+  // When not 0, the call fails as if its system call had failed with this
+  // errno, and gives whatever the File Manager maps it to (EROFS: wPrErr,
+  // ENOSPC: dskFulErr, EACCES: afpAccessDenied, ...).
+  int32_t posixErrno;
+  // Matching calls that succeed before the first failure (0: the next fails).
+  int32_t after;
+  // Matching calls that fail; 1 or more.
+  int32_t count;
+  // kFMTestAnyPermission, or the only FSOpenFork permission that matches.
+  int32_t permission;
+  // kFMTestAnyFork, kFMTestDataFork or kFMTestResourceFork.
+  int32_t fork;
+} FMTestFault;
+
+// Adds a fault. A fault with no call name, a count below 1 or an unknown call
+// name is refused (paramErr); noErr when it was added.
+MAC_EXPORT OSErr FMTestInjectFault(const FMTestFault *fault);
+
+// Shorthand: the next `count` calls of `call`, any fork, any permission, give
+// `result`.
+MAC_EXPORT OSErr FMTestFailNext(const char *call, int32_t count, OSErr result);
+
+// Removes every fault and releases held asynchronous requests.
+MAC_EXPORT void FMTestResetFaults(void);
+
+// While held (hold true), asynchronous requests are accepted and queued but
+// not performed: their ioResult stays positive. Releasing (hold false) lets
+// the worker perform them in submission order. A synchronous call on a fork
+// with held requests waits behind them, so a test holding requests must not
+// make one from the thread that would release them.
+MAC_EXPORT void FMTestHoldAsync(Boolean hold);
+
+// Asynchronous requests submitted and not yet complete (held or in progress).
+MAC_EXPORT int32_t FMTestPendingAsync(void);
+
+// Access paths currently open (FSOpenFork'ed and not yet closed).
+MAC_EXPORT int32_t FMTestOpenForkCount(void);
