@@ -177,14 +177,22 @@ class Host {
   void *InstanceData(const Value &object, std::string_view className) const;
 
   // Calls by declaration, with overload resolution and defaults.
+  // An object receiver finds the method in its class chain and in the
+  // extensions of those classes; a folderitem receiver in the extensions of
+  // FolderItem. A nil receiver raises NilObjectException, as in the language.
   CallResult Call(const Value &receiver, std::string_view method, std::vector<Value> args = {});
+  // An extension method of a host class called on a receiver of that class,
+  // which may be nil: the plugin's function receives it as it is.
+  CallResult CallExtension(std::string_view hostClass, const Value &receiver, std::string_view method,
+                           std::vector<Value> args = {});
   CallResult CallShared(std::string_view className, std::string_view method, std::vector<Value> args = {});
   CallResult Get(const Value &object, std::string_view property);
   CallResult Set(const Value &object, std::string_view property, Value value);
 
   // Fault injection: after `skip` more calls succeed, the next `count` calls of
   // the entry point fail (give nil or false). For "PluginNewInstance",
-  // "newMemoryBlock", "REALBuildString", "REALConvertString", "PluginGetStringData".
+  // "newMemoryBlock", "REALBuildString", "REALConvertString", "PluginGetStringData",
+  // and also "memoryBlockGetPtr" (null) and "REALFSRefFromFolderItem" (false).
   void FailCalls(std::string_view entryPoint, int count = 1, int skip = 0);
 
   // Counts.
