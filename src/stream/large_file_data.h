@@ -25,5 +25,5 @@ static_assert(kLasterrorOffset == 4, "the host reads Lasterror at byte 4");
 static_assert(sizeof(LargeFileData) <= kLargeFileDataSize, "instance data size");
 
 // The record of a stream instance, found through the host-filled data offset
-// of the stream class.
+// of the stream class. Instances of ResStreamQZT carry it at the same place.
 LargeFileData *StreamData(REALobject instance);
