@@ -34,7 +34,8 @@ class rbText {
 
  private:
   void MakeView(View which, uint32_t encoding);
-  void Release();
+  void EnsureZeroTerminated(View which);
+  void ReleaseView(View which);
 
   REALstring source = nullptr;
   REALstring converted[2] = {nullptr, nullptr};

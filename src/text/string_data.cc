@@ -1,0 +1,95 @@
+#include "text/string_data.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "plugin/entry_cache.h"
+#include "plugin/glue.h"
+
+namespace {
+
+// The older route: a private copy of the bytes, made through the host's
+// "LenB" and "StringGetCString", followed by four zero bytes.
+bool CopyStringData(REALstring string, uint32_t encoding, REALstringData *record) {
+  static StringGetCStringProc pCString;
+  static REALLenBProc pLenB;
+  CachedEntry(pCString, "StringGetCString");
+  if (!pLenB) pLenB = reinterpret_cast<REALLenBProc>(REALLoadFrameworkMethod("LenB( s as string ) as integer"));
+  if (!pLenB || !pCString || !string) return false;
+
+  REALstring converted = nullptr;
+  if (encoding != kREALTextEncodingUnknown && REALGetStringEncoding(string) != encoding) {
+    converted = REALConvertString(string, encoding);
+    if (!converted) return false;
+  }
+  REALstring source = converted ? converted : string;
+
+  int32_t length = pLenB(source);
+  const char *bytes = pCString(source);
+  char *block = nullptr;
+  if (length >= 0 && length <= INT32_MAX - 4 && (bytes || length == 0))
+    block = static_cast<char *>(malloc(static_cast<size_t>(length) + 4));
+  if (block) {
+    if (length > 0) memcpy(block, bytes, static_cast<size_t>(length));
+    memset(block + length, 0, 4);
+  }
+  if (converted) REALUnlockString(converted);
+  if (!block) return false;
+
+  record->data = block;
+  record->length = length;
+  record->encoding = encoding;
+  return true;
+}
+
+}  // namespace
+
+bool REALGetStringData(REALstring string, uint32_t encoding, REALstringData *record,
+                       StringDataRoute *route) {
+  static PluginGetStringDataProc pGetStringData;
+  if (CachedEntry(pGetStringData, "PluginGetStringData")) {
+    if (!pGetStringData(string, encoding, record)) return false;
+    *route = StringDataRoute::kHost;
+    return true;
+  }
+  if (!CopyStringData(string, encoding, record)) return false;
+  *route = StringDataRoute::kCopy;
+  return true;
+}
+
+void REALDisposeStringData(REALstringData *record, StringDataRoute route) {
+  static PluginDisposeStringDataProc proc;
+  switch (route) {
+    case StringDataRoute::kHost:
+      // The host's bytes go back to the host; without its entry point they
+      // stay with it, since they are not ours to free.
+      if (CachedEntry(proc, "PluginDisposeStringData")) proc(record);
+      break;
+    case StringDataRoute::kCopy:
+      free(const_cast<void *>(record->data));
+      break;
+  }
+}
+
+rbData::rbData(REALstring string) {
+  if (!string) return;
+  // A version that is not a number fails the comparison and reads the record.
+  if (rbversion > 2013.0) {
+    if (REALGetStringData(string, kREALTextEncodingUnknown, &stringData, &stringDataRoute)) {
+      ownsStringData = true;
+      data = static_cast<const uint8_t *>(stringData.data);
+      length = stringData.length;
+    }
+    return;
+  }
+  lockedString = string;
+  REALLockString(string);
+  const auto *record = reinterpret_cast<const REALstringRecord *>(string);
+  data = reinterpret_cast<const uint8_t *>(record->storage) + 1;
+  length = record->length;
+}
+
+rbData::~rbData() {
+  if (lockedString) REALUnlockString(lockedString);
+  if (ownsStringData) REALDisposeStringData(&stringData, stringDataRoute);
+}
