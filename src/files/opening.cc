@@ -1,6 +1,6 @@
 #include "files/opening.h"
 
-#include <string.h>
+#include <stddef.h>
 
 #include "files/new_stream.h"
 #include "plugin/exceptions.h"
@@ -27,6 +27,11 @@ REALobject OpenStreamOnFile(const FSRef &file, const HFSUniStr255 &forkName, SIn
 }
 
 namespace {
+
+// Finder info bytes stand as on disk: each code most significant byte first.
+void StoreCode(OSType code, UInt8 *bytes) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<UInt8>(code >> (24 - 8 * i));
+}
 
 // A type or creator string counts as given when it holds some text.
 bool HoldsText(REALstring string) {
@@ -57,10 +62,8 @@ REALobject CreateStreamInFolder(const FSRef &parent, const HFSUniStr255 &leafNam
   FSCatalogInfo info{};
   FSCatalogInfoBitmap whichInfo = kFSCatInfoNone;
   if (types.given) {
-    FileInfo finderInfo{};
-    finderInfo.fileType = types.fileType;
-    finderInfo.fileCreator = types.fileCreator;
-    memcpy(info.finderInfo, &finderInfo, sizeof finderInfo);
+    StoreCode(types.fileType, info.finderInfo + offsetof(FileInfo, fileType));
+    StoreCode(types.fileCreator, info.finderInfo + offsetof(FileInfo, fileCreator));
     whichInfo = kFSCatInfoFinderInfo;
   }
   FSRef newFile;
