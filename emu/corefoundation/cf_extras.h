@@ -50,8 +50,8 @@ MAC_EXPORT Boolean CFURLGetFileSystemRepresentation(CFURLRef url,
 // True when the URL names a directory, i.e. its path ends in a slash.
 MAC_EXPORT Boolean CFURLHasDirectoryPath(CFURLRef url);
 
-// The URL made absolute against its base, as a new URL without a base; an
-// absolute URL gives a copy of itself.
+// The URL made absolute against its base, as a new URL without a base; a URL
+// that is already absolute gives itself, retained once more.
 MAC_EXPORT CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL);
 
 // How many references to `cf` are held.
