@@ -175,10 +175,12 @@ MAC_EXPORT OSErr FSDeleteObject(const FSRef* ref) {
   if (fm::IsVolumeRoot(object)) return fBsyErr;
   if (object.st.IsDirectory()) {
     if (rmdir(object.path.c_str()) != 0) return errno == EEXIST ? OSErr{fBsyErr} : fm::LastErrnoToOSErr();
+    fm::ForgetRemoved(object.path);
     return RemoveSidecar(object.path);
   }
   return fm::OpenForks::Get().UnlessOpen(object.st, [&] {
     if (unlink(object.path.c_str()) != 0) return fm::LastErrnoToOSErr();
+    fm::ForgetRemoved(object.path);
     return RemoveSidecar(object.path);
   });
 }

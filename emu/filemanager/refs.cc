@@ -25,6 +25,7 @@ static_assert(sizeof(RefBits) <= sizeof(FSRef));
 struct Entry {
   std::string path;
   FileStat st;
+  bool removed = false;
 };
 
 class RefTable {
@@ -32,11 +33,21 @@ class RefTable {
   uint32_t Intern(const std::string& path, const FileStat& st) {
     std::lock_guard<std::mutex> lock(mu_);
     auto found = byPath_.find(path);
-    if (found != byPath_.end() && entries_[found->second].st.SameObject(st)) return found->second;
+    if (found != byPath_.end() && !entries_[found->second].removed &&
+        entries_[found->second].st.SameObject(st))
+      return found->second;
     uint32_t index = static_cast<uint32_t>(entries_.size());
-    entries_.push_back({path, st});
+    entries_.push_back({path, st, false});
     byPath_[path] = index;
     return index;
+  }
+
+  void Forget(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto found = byPath_.find(path);
+    if (found == byPath_.end()) return;
+    entries_[found->second].removed = true;
+    byPath_.erase(found);
   }
 
   bool Lookup(uint32_t index, Entry* entry) {
@@ -74,11 +85,14 @@ OSErr ResolveRef(const FSRef* ref, Object* object) {
       entry.st.dev != bits.dev || entry.st.ino != bits.ino)
     return errFSBadFSRef;
   FileStat now;
-  if (StatPath(entry.path.c_str(), &now) != noErr || !now.SameObject(entry.st)) return fnfErr;
+  if (entry.removed || StatPath(entry.path.c_str(), &now) != noErr || !now.SameObject(entry.st))
+    return fnfErr;
   object->path = std::move(entry.path);
   object->st = now;
   return noErr;
 }
+
+void ForgetRemoved(const std::string& path) { Table().Forget(path); }
 
 std::string ParentPath(const std::string& path) {
   size_t slash = path.find_last_of('/');

@@ -5,8 +5,11 @@
 // the file system records it, birth time). An FSRef holds a magic number,
 // the entry's index and the device and inode. Resolving a reference checks
 // the object on disk now: gone, or replaced by another object at the same
-// path, gives fnfErr. A renamed object is not followed. An all-zero FSRef,
-// or any other that this table did not make, gives errFSBadFSRef.
+// path, gives fnfErr. Replacement is seen by inode number and birth time;
+// since a file system may reuse both at once (ext4 stamps births with a
+// coarse clock), objects deleted through FSDeleteObject are also marked
+// gone. A renamed object is not followed. An all-zero FSRef, or any other
+// that this table did not make, gives errFSBadFSRef.
 #pragma once
 
 #include <stdint.h>
@@ -29,6 +32,9 @@ void MakeRef(const std::string& path, const FileStat& st, FSRef* ref);
 
 // Checks ref and finds its object: paramErr (null), errFSBadFSRef, fnfErr.
 OSErr ResolveRef(const FSRef* ref, Object* object);
+
+// Marks the object deleted from path gone for every reference made to it.
+void ForgetRemoved(const std::string& path);
 
 // The folder holding path and the last component of path ("/" for "/").
 std::string ParentPath(const std::string& path);
