@@ -77,12 +77,10 @@ REALmemoryBlock LFReadBlock(REALobject instance, int32_t count) {
     RaiseOutOfMemory(read.size());
     return nullptr;
   }
+  // The host interface has no call that gives a memoryblock back, so a
+  // block whose bytes cannot be reached stays with the host.
   void *bytes = REALMemoryBlockGetPtr(block);
-  if (bytes == nullptr) {
-    // A block that cannot be filled is not handed out: give its reference back.
-    REALUnlockObject(reinterpret_cast<REALobject>(block));
-    return nullptr;
-  }
+  if (bytes == nullptr) return nullptr;
   memcpy(bytes, read.bytes(), static_cast<size_t>(read.size()));
   return block;
 }
