@@ -83,8 +83,10 @@ OSErr NameToUtf8(UniCharCount length, const UniChar* name, std::string* utf8) {
 }
 
 OSErr RemoveSidecar(const std::string& path) {
+  // A name within two bytes of the longest has no room for a sidecar.
   int removed = unlink(fm::SidecarPath(path).c_str());
-  return removed != 0 && errno == ENOENT ? OSErr{noErr} : fm::SystemResult(removed);
+  bool none = removed != 0 && (errno == ENOENT || errno == ENAMETOOLONG);
+  return none ? OSErr{noErr} : fm::SystemResult(removed);
 }
 
 OSErr CreateFile(const std::string& path, FSCatalogInfoBitmap which, const FSCatalogInfo* info) {

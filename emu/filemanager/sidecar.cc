@@ -12,7 +12,8 @@ OSErr OpenSidecar(const std::string& sidecarPath, int flags, int* fd, appledoubl
   *fd = open(sidecarPath.c_str(), flags | O_CLOEXEC);
   if (*fd < 0) {
     *layout = appledouble::Layout();
-    return errno == ENOENT ? OSErr{noErr} : LastErrnoToOSErr();
+    // A name within two bytes of the longest has no room for a sidecar.
+    return errno == ENOENT || errno == ENAMETOOLONG ? OSErr{noErr} : LastErrnoToOSErr();
   }
   OSErr err = appledouble::ReadLayout(*fd, layout);
   if (err != noErr) {
