@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <set>
@@ -127,6 +128,9 @@ struct Accounting {
   int64_t folderItems = 0;
   bool operator==(const Accounting &) const = default;
 };
+
+// "objects 1, strings 2, ...", for test messages.
+std::ostream &operator<<(std::ostream &out, const Accounting &a);
 
 struct HostOptions {
   std::optional<double> version = 2013.03;  // what "REALGetRBVersion" reports; nullopt: no such entry point

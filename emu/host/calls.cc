@@ -1,0 +1,447 @@
+#include "calls.h"
+
+#include <limits>
+
+#include "declaration.h"
+#include "ffi_types.h"
+
+namespace hostemu::detail {
+namespace {
+
+constexpr int kNoMatch = -1;
+
+// One argument or result as it crosses into C.
+union Slot {
+  int32_t i32;
+  int64_t i64;
+  int8_t b;
+  void *p;
+};
+
+// libffi widens small results to a full register.
+union Result {
+  ffi_sarg s;
+  int64_t i64;
+  void *p;
+};
+
+const ClassRecord *ClassOfHandle(const Value &v) {
+  HostObject *o = v.kind() == Kind::Object ? AsObject(static_cast<REALobject>(v.handle())) : nullptr;
+  return o ? o->cls : nullptr;
+}
+
+std::string TypeOfValue(const Value &v) {
+  if (const ClassRecord *cls = ClassOfHandle(v)) return cls->info.name;
+  return KindName(v.kind());
+}
+
+std::string ArgumentList(const std::vector<Value> &args) {
+  std::string text = "(";
+  for (size_t i = 0; i < args.size(); ++i) text += (i ? ", " : "") + TypeOfValue(args[i]);
+  return text + ")";
+}
+
+// How well a value fits a parameter: 0 exactly, more for a widening or a
+// superclass, kNoMatch when it does not fit.
+int Cost(const Core &core, const Type &type, bool byRef, const Value &arg) {
+  Kind kind = arg.kind();
+  switch (type.kind) {
+    case Kind::Integer:
+    case Kind::Boolean: return kind == type.kind ? 0 : kNoMatch;
+    case Kind::Int64:
+      if (kind == Kind::Int64) return 0;
+      return kind == Kind::Integer && !byRef ? 1 : kNoMatch;
+    case Kind::String:
+      // The host passes a nil string for an empty one; a nil object fits better.
+      if (kind == Kind::String) return 0;
+      return kind == Kind::Nil ? 2 : kNoMatch;
+    case Kind::MemoryBlock:
+    case Kind::FolderItem:
+      if (kind == type.kind) return 0;
+      return kind == Kind::Nil ? 1 : kNoMatch;
+    case Kind::Object: {
+      if (kind == Kind::Nil) return 1;
+      const ClassRecord *target = core.FindClass(type.className);
+      int distance = 0;
+      for (const ClassRecord *c = ClassOfHandle(arg); c && target; c = c->super, ++distance) {
+        if (c == target) return distance;
+      }
+      return kNoMatch;
+    }
+    case Kind::Nil: break;
+  }
+  return kNoMatch;
+}
+
+// Conversions weigh more than defaults: of two overloads that take the
+// arguments alike, the one that needs fewer defaults is meant.
+constexpr int kConversionWeight = 1000;
+
+int Cost(const Core &core, const Signature &signature, const std::vector<Value> &args) {
+  if (args.size() > signature.params.size()) return kNoMatch;
+  int total = 0;
+  for (size_t i = 0; i < signature.params.size(); ++i) {
+    const Param &p = signature.params[i];
+    if (i >= args.size()) {
+      if (!p.defaultText) return kNoMatch;
+      total += 1;
+      continue;
+    }
+    int cost = Cost(core, p.type, p.byRef, args[i]);
+    if (cost == kNoMatch) return kNoMatch;
+    total += cost * kConversionWeight;
+  }
+  return total;
+}
+
+// The one best candidate, or null with the reason.
+const Callable *Choose(const Core &core, const std::vector<const Callable *> &candidates,
+                       const std::vector<Value> &args, const std::string &what, std::string *error) {
+  const Callable *best = nullptr;
+  int bestCost = std::numeric_limits<int>::max();
+  bool tie = false;
+  for (const Callable *c : candidates) {
+    int cost = Cost(core, c->method->signature, args);
+    if (cost == kNoMatch) continue;
+    if (cost < bestCost) {
+      best = c;
+      bestCost = cost;
+      tie = false;
+    } else if (cost == bestCost) {
+      tie = true;
+    }
+  }
+  if (!best) {
+    *error = "Parameters are not compatible with this function: " + what + ArgumentList(args);
+    if (candidates.size() == 1) *error += "; it is declared " + candidates[0]->method->declaration;
+    return nullptr;
+  }
+  if (tie) {
+    *error = "There are several methods " + what + " that take " + ArgumentList(args) +
+             " and it is not clear which one is meant";
+    return nullptr;
+  }
+  return best;
+}
+
+void AddCandidates(const std::vector<Callable> &callables, std::string_view name,
+                   std::vector<const Callable *> *candidates) {
+  for (const Callable &c : callables) {
+    if (!SameName(c.method->signature.name, name)) continue;
+    // A subclass's member hides the one of the same parameters above it.
+    bool hidden = false;
+    for (const Callable *earlier : *candidates) {
+      hidden = hidden || SameParamTypes(earlier->method->signature, c.method->signature);
+    }
+    if (!hidden) candidates->push_back(&c);
+  }
+}
+
+void FillDefaults(Core &core, const Signature &signature, std::vector<Value> *args) {
+  for (size_t i = args->size(); i < signature.params.size(); ++i) {
+    const Param &p = signature.params[i];
+    std::optional<DefaultValue> d = ParseDefault(p.type, *p.defaultText, nullptr);
+    switch (p.type.kind) {
+      case Kind::Integer: args->push_back(Value::Integer(static_cast<int32_t>(d->number))); break;
+      case Kind::Int64: args->push_back(Value::Int64(d->number)); break;
+      case Kind::Boolean: args->push_back(Value::Boolean(d->number != 0)); break;
+      case Kind::String: {
+        HostString *s = core.NewString(d->text.data(), static_cast<int32_t>(d->text.size()), kREALTextEncodingUTF8);
+        args->push_back(Value::Adopt(Kind::String, s));
+        break;
+      }
+      default: args->push_back(Value()); break;
+    }
+  }
+}
+
+Slot ToC(const Type &type, const Value &v) {
+  Slot s{};
+  switch (type.kind) {
+    case Kind::Integer: s.i32 = v.integer(); break;
+    case Kind::Int64: s.i64 = v.int64(); break;
+    case Kind::Boolean: s.b = v.boolean() ? 1 : 0; break;
+    case Kind::Nil: break;
+    default: s.p = v.handle(); break;
+  }
+  return s;
+}
+
+void *AddressIn(Slot &s, Kind kind) {
+  switch (kind) {
+    case Kind::Integer: return &s.i32;
+    case Kind::Int64: return &s.i64;
+    case Kind::Boolean: return &s.b;
+    default: return &s.p;
+  }
+}
+
+// A handle the plugin hands over as a result, checked against the declared
+// type: the declared class, a subclass, or a superclass of it.
+Value TakeHandle(Core &core, const Type &declared, void *handle, const std::string &what, std::string *error) {
+  if (!handle) return Value();
+  if (!core.Valid(declared.kind, handle)) {
+    core.Fault(what + " gave a handle that is no live " + TypeName(declared));
+    return Value();
+  }
+  Value v = Value::Adopt(declared.kind, handle);
+  if (declared.kind != Kind::Object) return v;
+  const ClassRecord *actual = ClassOfHandle(v);
+  const ClassRecord *target = core.FindClass(declared.className);
+  if (!target || !(actual->IsA(target) || target->IsA(actual))) {
+    *error = what + " gave an instance of " + actual->info.name + " where " + declared.className + " was declared";
+    return Value();
+  }
+  return v;
+}
+
+Value FromResult(Core &core, const Type &type, const Result &r, const std::string &what, std::string *error) {
+  switch (type.kind) {
+    case Kind::Nil: return Value();
+    case Kind::Integer: return Value::Integer(static_cast<int32_t>(r.s));
+    case Kind::Int64: return Value::Int64(r.i64);
+    case Kind::Boolean: return Value::Boolean(static_cast<int8_t>(r.s) != 0);
+    default: return TakeHandle(core, type, r.p, what, error);
+  }
+}
+
+// Calls a prepared plugin function with full arguments; ByRef ones come back
+// updated. An exception the plugin raises stays pending.
+Value Invoke(Core &core, const Callable &c, void *receiver, std::vector<Value> *args, const std::string &what,
+             std::string *error) {
+  const Signature &signature = c.method->signature;
+  size_t n = signature.params.size();
+  std::vector<Slot> slots(n + 1);
+  std::vector<Slot> byRef(n);
+  std::vector<void *> values;
+  values.reserve(n + 1);
+  if (c.takesReceiver) {
+    slots[n].p = receiver;
+    values.push_back(&slots[n].p);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const Param &p = signature.params[i];
+    if (p.byRef) {
+      byRef[i] = ToC(p.type, (*args)[i]);
+      slots[i].p = AddressIn(byRef[i], p.type.kind);
+      values.push_back(&slots[i].p);
+    } else {
+      slots[i] = ToC(p.type, (*args)[i]);
+      values.push_back(AddressIn(slots[i], p.type.kind));
+    }
+  }
+  Result r{};
+  ffi_call(const_cast<ffi_cif *>(&c.cif), c.method->function, &r, values.data());
+  for (size_t i = 0; i < n; ++i) {
+    const Param &p = signature.params[i];
+    if (!p.byRef) continue;
+    Value &arg = (*args)[i];
+    switch (p.type.kind) {
+      case Kind::Integer: arg = Value::Integer(byRef[i].i32); break;
+      case Kind::Int64: arg = Value::Int64(byRef[i].i64); break;
+      case Kind::Boolean: arg = Value::Boolean(byRef[i].b != 0); break;
+      default:
+        // A new handle in a ByRef parameter is handed over like a result.
+        if (byRef[i].p != arg.handle()) arg = TakeHandle(core, p.type, byRef[i].p, what, error);
+        break;
+    }
+  }
+  return FromResult(core, signature.result, r, what, error);
+}
+
+ExceptionInfo Describe(Core &core, HostObject *exception) {
+  ExceptionInfo info;
+  info.className = exception->cls->info.name;
+  const ClassRecord *runtime = core.runtimeException();
+  if (exception->cls->IsA(runtime)) {
+    Value message = core.ReadStandard(exception, runtime, runtime->info.properties[0]);
+    if (HostString *s = AsString(static_cast<REALstring>(message.handle()))) {
+      info.message = std::string(s->text(), static_cast<size_t>(s->length()));
+      info.messageEncoding = s->encoding;
+    }
+    info.errorNumber = core.ReadStandard(exception, runtime, runtime->info.properties[1]).integer();
+  }
+  info.object = Value::Adopt(Kind::Object, exception);
+  return info;
+}
+
+// Runs a call into the plugin as a call of its own: exceptions pending from
+// an interrupted call are kept aside, and those it raises are reported.
+template <class F>
+void Guarded(Core &core, CallResult *result, F call) {
+  HostObject *outer = core.TakePending();
+  call();
+  if (HostObject *raised = core.TakePending()) result->exception = Describe(core, raised);
+  core.RestorePending(outer);
+}
+
+CallResult Dispatch(Core &core, const std::vector<const Callable *> &candidates, void *receiver,
+                    std::vector<Value> args, const std::string &what) {
+  CallResult result;
+  if (candidates.empty()) {
+    result.error = "This method or property does not exist: " + what;
+  } else if (const Callable *c = Choose(core, candidates, args, what, &result.error)) {
+    FillDefaults(core, c->method->signature, &args);
+    Guarded(core, &result, [&] { result.value = Invoke(core, *c, receiver, &args, what, &result.error); });
+  }
+  result.args = std::move(args);
+  return result;
+}
+
+// What the language does with a member access on nil.
+CallResult NilObject(Core &core, std::vector<Value> args) {
+  CallResult result;
+  HostObject *exception = core.NewObject(core.FindClass("NilObjectException"));
+  if (exception) result.exception = Describe(core, exception);
+  result.args = std::move(args);
+  return result;
+}
+
+HostObject *ObjectOf(const Value &v) { return AsObject(static_cast<REALobject>(v.handle())); }
+
+const char *HostClassOf(Kind kind) {
+  switch (kind) {
+    case Kind::String: return "String";
+    case Kind::MemoryBlock: return "MemoryBlock";
+    case Kind::FolderItem: return "FolderItem";
+    default: return nullptr;
+  }
+}
+
+// Calls a property's getter or setter, or does the standard accessor's work.
+Value Read(Core &core, HostObject *o, const ClassRecord *owner, const PropertyRecord &p, const std::string &what,
+           std::string *error) {
+  if (p.standardGetter) return core.ReadStandard(o, owner, *p.info);
+  void *receiver = o;
+  int32_t param = p.info->param;
+  void *values[] = {&receiver, &param};
+  Result r{};
+  ffi_call(const_cast<ffi_cif *>(&p.getterCif), p.info->getter, &r, values);
+  return FromResult(core, p.info->type, r, what, error);
+}
+
+void Write(Core &core, HostObject *o, const ClassRecord *owner, const PropertyRecord &p, const Value &value) {
+  if (p.standardSetter) {
+    core.WriteStandard(o, owner, *p.info, value);
+    return;
+  }
+  void *receiver = o;
+  int32_t param = p.info->param;
+  Slot slot = ToC(p.info->type, value);
+  void *values[] = {&receiver, &param, AddressIn(slot, p.info->type.kind)};
+  Result r{};
+  ffi_call(const_cast<ffi_cif *>(&p.setterCif), p.info->setter, &r, values);
+}
+
+// Finds a property to assign and checks the value; an error text when it cannot be.
+const PropertyRecord *Assignable(const Core &core, HostObject *o, std::string_view property, const Value &value,
+                                 const ClassRecord **owner, std::string *error) {
+  const PropertyRecord *p = core.FindProperty(o->cls, property, owner);
+  std::string what = o->cls->info.name + "." + std::string(property);
+  if (!p) {
+    *error = "This method or property does not exist: " + what;
+  } else if (!p->info->setter) {
+    *error = "Cannot assign a value to this property: " + what + " is read-only";
+  } else if (Cost(core, p->info->type, false, value) == kNoMatch) {
+    *error = "Type mismatch: " + what + " is " + TypeName(p->info->type) + ", not " + TypeOfValue(value);
+  } else {
+    return p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CallResult CallMethod(Core &core, const Value &receiver, std::string_view method, std::vector<Value> args) {
+  if (receiver.isNil()) return NilObject(core, std::move(args));
+  if (const char *hostClass = HostClassOf(receiver.kind())) {
+    return CallExtensionMethod(core, hostClass, receiver, method, std::move(args));
+  }
+  HostObject *o = ObjectOf(receiver);
+  if (!o) {
+    CallResult result;
+    result.error = std::string(KindName(receiver.kind())) + " has no methods: " + std::string(method);
+    result.args = std::move(args);
+    return result;
+  }
+  std::vector<const Callable *> candidates;
+  for (const ClassRecord *c = o->cls; c; c = c->super) {
+    AddCandidates(c->methods, method, &candidates);
+    for (const ExtensionRecord *e : core.Extensions(c->info.name)) AddCandidates(e->callables, method, &candidates);
+  }
+  return Dispatch(core, candidates, o, std::move(args), o->cls->info.name + "." + std::string(method));
+}
+
+CallResult CallExtensionMethod(Core &core, std::string_view hostClass, const Value &receiver,
+                               std::string_view method, std::vector<Value> args) {
+  std::string what = std::string(hostClass) + "." + std::string(method);
+  Type type = *ParseType(hostClass, nullptr);
+  if (!receiver.isNil() && Cost(core, type, false, receiver) == kNoMatch) {
+    CallResult result;
+    result.error = "Type mismatch: " + what + " is called on " + TypeOfValue(receiver);
+    result.args = std::move(args);
+    return result;
+  }
+  std::vector<const Callable *> candidates;
+  for (const ExtensionRecord *e : core.Extensions(hostClass)) AddCandidates(e->callables, method, &candidates);
+  return Dispatch(core, candidates, receiver.handle(), std::move(args), what);
+}
+
+CallResult CallSharedMethod(Core &core, std::string_view className, std::string_view method,
+                            std::vector<Value> args) {
+  const ClassRecord *cls = core.FindClass(className);
+  if (!cls) {
+    CallResult result;
+    result.error = "There is no class with this name: " + std::string(className);
+    result.args = std::move(args);
+    return result;
+  }
+  std::vector<const Callable *> candidates;
+  for (const ClassRecord *c = cls; c; c = c->super) AddCandidates(c->sharedMethods, method, &candidates);
+  return Dispatch(core, candidates, nullptr, std::move(args), cls->info.name + "." + std::string(method));
+}
+
+CallResult GetProperty(Core &core, const Value &object, std::string_view property) {
+  if (object.isNil()) return NilObject(core, {});
+  CallResult result;
+  HostObject *o = ObjectOf(object);
+  if (!o) {
+    result.error = std::string(KindName(object.kind())) + " has no properties: " + std::string(property);
+    return result;
+  }
+  const ClassRecord *owner = nullptr;
+  const PropertyRecord *p = core.FindProperty(o->cls, property, &owner);
+  std::string what = o->cls->info.name + "." + std::string(property);
+  if (!p) {
+    result.error = "This method or property does not exist: " + what;
+    return result;
+  }
+  Guarded(core, &result, [&] { result.value = Read(core, o, owner, *p, what, &result.error); });
+  return result;
+}
+
+CallResult SetProperty(Core &core, const Value &object, std::string_view property, Value value) {
+  if (object.isNil()) return NilObject(core, {std::move(value)});
+  CallResult result;
+  HostObject *o = ObjectOf(object);
+  const ClassRecord *owner = nullptr;
+  const PropertyRecord *p = nullptr;
+  if (!o) {
+    result.error = std::string(KindName(object.kind())) + " has no properties: " + std::string(property);
+  } else if ((p = Assignable(core, o, property, value, &owner, &result.error))) {
+    Guarded(core, &result, [&] { Write(core, o, owner, *p, value); });
+  }
+  result.args.push_back(std::move(value));
+  return result;
+}
+
+std::string AssignProperty(Core &core, HostObject *object, std::string_view property, const Value &value) {
+  std::string error;
+  const ClassRecord *owner = nullptr;
+  if (const PropertyRecord *p = Assignable(core, object, property, value, &owner, &error)) {
+    Write(core, object, owner, *p, value);
+  }
+  return error;
+}
+
+}  // namespace hostemu::detail

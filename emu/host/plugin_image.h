@@ -1,0 +1,33 @@
+// A plugin's executable, loaded from a private copy so that every host starts
+// the plugin's statics from scratch: the dynamic loader shares a library that
+// is opened twice under the same name.
+#pragma once
+
+#include <string>
+
+#include "host_interface.h"
+
+namespace hostemu::detail {
+
+class PluginImage {
+ public:
+  PluginImage() = default;
+  ~PluginImage();
+  PluginImage(const PluginImage &) = delete;
+  PluginImage &operator=(const PluginImage &) = delete;
+
+  // A bundle folder (Contents/Info.plist names Contents/MacOS/<executable>) or
+  // a shared library. Gives the plugin's REALPluginMain, or null and a message.
+  REALPluginMainProc Load(const std::string &path, std::string *error);
+  // Unloads the plugin and removes its copy; the destructor does it too.
+  void Unload();
+
+ private:
+  void *handle_ = nullptr;
+  std::string copyPath_;
+};
+
+// The executable a bundle folder names, or the path itself for a file.
+bool ExecutableOf(const std::string &path, std::string *executable, std::string *error);
+
+}  // namespace hostemu::detail

@@ -1,0 +1,229 @@
+// The resolver and the entry points, called the way a plugin calls them.
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "file_manager.h"
+#include "support.h"
+
+namespace hostemu::testing {
+namespace {
+
+template <class Proc>
+Proc Entry(const char *name) {
+  return reinterpret_cast<Proc>(Host::Resolve(name));
+}
+
+const char *const kEntryPoints[] = {
+    "RegisterPluginVersion", "REALGetRBVersion",      "PluginRegisterClass",    "PluginRegisterClassExtension",
+    "PluginNewInstance",     "REALSetPropValueString", "REALSetPropValueInt",    "RuntimeRaiseException",
+    "REALUnlockObject",      "REALBuildString",        "REALSetStringEncoding",  "REALGetStringEncoding",
+    "REALLockString",        "REALUnlockString",       "REALConvertString",      "PluginGetStringData",
+    "StringGetCString",      "REALLoadGlobalMethod",   "PluginDisposeStringData", "REALYieldToRB",
+    "REALFSRefFromFolderItem", "newMemoryBlock",       "memoryBlockGetPtr",      "memoryBlockGetSize",
+};
+
+TEST(Resolver, AnswersEveryEntryPointAndNothingElseCountingEachLookup) {
+  Host host;
+  for (const char *name : kEntryPoints) EXPECT_NE(Host::Resolve(name), nullptr) << name;
+  for (const char *name : {"REALLockObject", "registerpluginversion", "", "PluginRegisterClass "}) {
+    EXPECT_EQ(Host::Resolve(name), nullptr) << name;
+  }
+  EXPECT_EQ(Host::Resolve("REALBuildString"), Host::Resolve("REALBuildString"));
+  EXPECT_EQ(host.lookups("REALBuildString"), 3);
+  EXPECT_EQ(host.lookups("REALLockObject"), 1);
+  EXPECT_EQ(host.lookups("StringGetCString"), 1);
+  EXPECT_EQ(host.lookups("REALYieldToRB"), 1);
+}
+
+TEST(Resolver, WithheldEntryPointsAreNullButStillCounted) {
+  HostOptions options;
+  options.withheld = {"PluginGetStringData", "REALYieldToRB"};
+  Host host(options);
+  EXPECT_EQ(Host::Resolve("PluginGetStringData"), nullptr);
+  EXPECT_EQ(Host::Resolve("PluginGetStringData"), nullptr);
+  EXPECT_EQ(Host::Resolve("REALYieldToRB"), nullptr);
+  EXPECT_NE(Host::Resolve("PluginDisposeStringData"), nullptr);
+  EXPECT_EQ(host.lookups("PluginGetStringData"), 2);
+  EXPECT_EQ(host.lookups("REALYieldToRB"), 1);
+}
+
+TEST(Resolver, TheVersionIsWhatTheOptionsSayOrAbsent) {
+  for (double version : {2013.03, 2011.4, 0.0, -1.0}) {
+    Host host(Version(version));
+    EXPECT_EQ(Entry<REALGetRBVersionProc>("REALGetRBVersion")(), version);
+  }
+  {
+    Host host(Version(std::nan("")));
+    EXPECT_TRUE(std::isnan(Entry<REALGetRBVersionProc>("REALGetRBVersion")()));
+  }
+  Host host(Version(std::nullopt));
+  EXPECT_EQ(Host::Resolve("REALGetRBVersion"), nullptr);
+  EXPECT_EQ(host.lookups("REALGetRBVersion"), 1);
+}
+
+TEST(Resolver, RegisterPluginVersionRecordsTheLastDeclaration) {
+  Host host;
+  EXPECT_EQ(host.declaredVersion(), -1);
+  Entry<RegisterPluginVersionProc>("RegisterPluginVersion")(10);
+  Entry<RegisterPluginVersionProc>("RegisterPluginVersion")(12);
+  EXPECT_EQ(host.declaredVersion(), 12);
+  EXPECT_EQ(host.calls("RegisterPluginVersion"), 2);
+}
+
+// Each failable entry point, failing after `skip` good calls for `count` calls.
+struct FailCase {
+  const char *entryPoint;
+  std::function<bool(Host &)> succeeds;  // one call of the entry point
+};
+
+class FaultInjection : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(FaultInjection, FailsTheChosenCallsOnly) {
+  Host host;
+  const FailCase &c = GetParam();
+  host.FailCalls(c.entryPoint, 2, 1);
+  std::vector<bool> outcomes;
+  for (int i = 0; i < 4; ++i) outcomes.push_back(c.succeeds(host));
+  EXPECT_EQ(outcomes, (std::vector<bool>{true, false, false, true})) << c.entryPoint;
+  EXPECT_EQ(host.calls(c.entryPoint), 4);
+  EXPECT_EQ(host.Live().strings, 0) << "every string made was released";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryPoints, FaultInjection,
+    ::testing::Values(
+        FailCase{"PluginNewInstance",
+                 [](Host &) {
+                   REALobject o = Entry<PluginNewInstanceProc>("PluginNewInstance")("RuntimeException");
+                   if (o) Entry<REALUnlockObjectProc>("REALUnlockObject")(o);
+                   return o != nullptr;
+                 }},
+        FailCase{"newMemoryBlock",
+                 [](Host &) {
+                   REALmemoryBlock m = Entry<newMemoryBlockProc>("newMemoryBlock")(8);
+                   Value::Adopt(Kind::MemoryBlock, m);
+                   return m != nullptr;
+                 }},
+        FailCase{"REALBuildString",
+                 [](Host &) {
+                   REALstring s = Entry<REALBuildStringProc>("REALBuildString")("ab", 2);
+                   if (s) Entry<REALUnlockStringProc>("REALUnlockString")(s);
+                   return s != nullptr;
+                 }},
+        FailCase{"REALConvertString",
+                 [](Host &host) {
+                   Value s = host.NewString("ab", kREALTextEncodingASCII);
+                   REALstring c = Entry<REALConvertStringProc>("REALConvertString")(
+                       static_cast<REALstring>(s.handle()), kREALTextEncodingUTF8);
+                   if (c) Entry<REALUnlockStringProc>("REALUnlockString")(c);
+                   return c != nullptr;
+                 }},
+        FailCase{"PluginGetStringData",
+                 [](Host &host) {
+                   Value s = host.NewString("ab");
+                   REALstringData data;
+                   bool ok = Entry<PluginGetStringDataProc>("PluginGetStringData")(
+                       static_cast<REALstring>(s.handle()), kREALTextEncodingUTF8, &data);
+                   if (ok) Entry<PluginDisposeStringDataProc>("PluginDisposeStringData")(&data);
+                   return ok;
+                 }},
+        FailCase{"memoryBlockGetPtr",
+                 [](Host &host) {
+                   Value m = host.NewMemoryBlock(4);
+                   return Entry<memoryBlockGetPtrProc>("memoryBlockGetPtr")(
+                              static_cast<REALmemoryBlock>(m.handle())) != nullptr;
+                 }},
+        FailCase{"REALFSRefFromFolderItem", [](Host &host) {
+                   Value f = host.NewFolderItem("/");
+                   FSRef ref;
+                   return Entry<REALFSRefFromFolderItemProc>("REALFSRefFromFolderItem")(
+                              static_cast<REALfolderItem>(f.handle()), &ref, nullptr) != 0;
+                 }}),
+    [](const ::testing::TestParamInfo<FailCase> &p) { return std::string(p.param.entryPoint); });
+
+TEST(MemoryBlocks, HoldZeroFilledBytesOfTheirSize) {
+  Host host;
+  auto make = Entry<newMemoryBlockProc>("newMemoryBlock");
+  auto ptr = Entry<memoryBlockGetPtrProc>("memoryBlockGetPtr");
+  auto size = Entry<memoryBlockGetSizeProc>("memoryBlockGetSize");
+  Value m = Value::Adopt(Kind::MemoryBlock, make(100));
+  ASSERT_FALSE(m.isNil());
+  auto *bytes = static_cast<uint8_t *>(ptr(static_cast<REALmemoryBlock>(m.handle())));
+  EXPECT_EQ(bytes, host.MemoryBlockBytes(m));
+  EXPECT_EQ(size(static_cast<REALmemoryBlock>(m.handle())), 100);
+  EXPECT_EQ(std::count(bytes, bytes + 100, 0), 100);
+  Value empty = Value::Adopt(Kind::MemoryBlock, make(0));
+  EXPECT_FALSE(empty.isNil());
+  EXPECT_EQ(host.MemoryBlockSize(empty), 0);
+  EXPECT_EQ(make(-1), nullptr);
+  EXPECT_EQ(ptr(nullptr), nullptr);
+  EXPECT_EQ(size(nullptr), 0);
+  EXPECT_EQ(host.Live().memoryBlocks, 2);
+}
+
+TEST(MemoryBlocks, AHandleOfAnotherKindIsAFault) {
+  Host host;
+  Value s = host.NewString("x");
+  EXPECT_EQ(Entry<memoryBlockGetPtrProc>("memoryBlockGetPtr")(static_cast<REALmemoryBlock>(s.handle())), nullptr);
+  ASSERT_EQ(host.faults().size(), 1u);
+  EXPECT_NE(host.faults()[0].find("memoryBlockGetPtr"), std::string::npos);
+}
+
+class FolderItems : public ::testing::Test {
+ protected:
+  // The reference and name the host gives for a path, if it gives one.
+  bool Ref(const std::string &path, FSRef *ref, HFSUniStr255 *name) {
+    Value item = host_.NewFolderItem(path);
+    return Entry<REALFSRefFromFolderItemProc>("REALFSRefFromFolderItem")(static_cast<REALfolderItem>(item.handle()),
+                                                                         ref, name);
+  }
+  static FSRef PathRef(const std::string &path) {
+    FSRef ref;
+    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8 *>(path.c_str()), &ref, nullptr), noErr) << path;
+    return ref;
+  }
+  TempDir tmp_;
+  Host host_;
+};
+
+TEST_F(FolderItems, WithoutANameTheItemMustExist) {
+  std::ofstream(tmp_ / "file") << "x";
+  FSRef ref;
+  ASSERT_TRUE(Ref(tmp_ / "file", &ref, nullptr));
+  FSRef expected = PathRef(tmp_ / "file");
+  EXPECT_EQ(std::memcmp(&ref, &expected, sizeof ref), 0);
+  EXPECT_TRUE(Ref(tmp_.path() + "/", &ref, nullptr)) << "a folder, written with a trailing slash";
+  EXPECT_FALSE(Ref(tmp_ / "absent", &ref, nullptr));
+  EXPECT_FALSE(Entry<REALFSRefFromFolderItemProc>("REALFSRefFromFolderItem")(nullptr, &ref, nullptr));
+}
+
+TEST_F(FolderItems, WithANameTheParentAndTheLeafNameComeBack) {
+  FSRef ref;
+  HFSUniStr255 name;
+  ASSERT_TRUE(Ref(tmp_ / "caf\xC3\xA9 new", &ref, &name)) << "the item need not exist";
+  FSRef parent = PathRef(tmp_.path());
+  EXPECT_EQ(std::memcmp(&ref, &parent, sizeof ref), 0);
+  std::u16string leaf(reinterpret_cast<const char16_t *>(name.unicode), name.length);
+  EXPECT_EQ(leaf, u"caf\u00e9 new");
+  EXPECT_FALSE(Ref(tmp_ / "absent/child", &ref, &name)) << "the parent must exist";
+  EXPECT_TRUE(Ref(tmp_ / std::string(255, 'n'), &ref, &name));
+  EXPECT_EQ(name.length, 255);
+  EXPECT_FALSE(Ref(tmp_ / std::string(256, 'n'), &ref, &name)) << "a name beyond 255 units";
+  EXPECT_FALSE(Ref("/", &ref, &name)) << "the root has no parent";
+}
+
+TEST(Yield, CountsAndRunsTheHook) {
+  Host host;
+  auto yield = Entry<REALYieldToRBProc>("REALYieldToRB");
+  yield();
+  int hooked = 0;
+  host.SetYieldHook([&] { ++hooked; });
+  yield();
+  yield();
+  EXPECT_EQ(host.yields(), 3);
+  EXPECT_EQ(hooked, 2);
+}
+
+}  // namespace
+}  // namespace hostemu::testing
