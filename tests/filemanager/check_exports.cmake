@@ -1,0 +1,24 @@
+# Compares the dynamic symbols a library defines with a list, one name a
+# line. Run as: cmake -DNM=... -DLIBRARY=... -DEXPECTED=... -P check_exports.cmake
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+set(actual "")
+foreach(line IN LISTS lines)
+  # "address type name"; the absolute symbols of version nodes are not exports.
+  if(line MATCHES "^[0-9a-fA-F]* *([A-Za-z]) ([^ ]+)$" AND NOT CMAKE_MATCH_1 STREQUAL "A")
+    list(APPEND actual ${CMAKE_MATCH_2})
+  endif()
+endforeach()
+file(STRINGS ${EXPECTED} expected)
+list(SORT actual)
+list(SORT expected)
+if(NOT actual STREQUAL expected)
+  list(JOIN actual "\n  " shown)
+  message(FATAL_ERROR "${LIBRARY} exports:\n  ${shown}")
+endif()
+list(LENGTH actual count)
+message(STATUS "${count} exported symbols, as listed")
