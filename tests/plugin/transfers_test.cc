@@ -1,0 +1,284 @@
+// "ReadBlock", "WriteBlock", "Read" and "Write": bytes, results and
+// "Lasterror" on every path, with the host and the File Manager failing
+// where they can.
+
+#include "fm_testing.h"
+#include "plugin_test.h"
+
+namespace lbs_test {
+namespace {
+
+using PluginTransfers = PluginTest;
+
+constexpr int32_t kUnchanged = 77;  // a Lasterror no operation produces
+
+TEST_F(PluginTransfers, CountsBelowOneReadNothing) {
+  WriteFile("f", "0123456789");
+  Value stream = Open("f", true);
+  struct Case {
+    const char *method;
+    int32_t count;
+  } cases[] = {{"ReadBlock", 0}, {"ReadBlock", -5}, {"Read", 0}, {"Read", -5}};
+  for (const Case &c : cases) {
+    Set(stream, "Lasterror", Value::Integer(kUnchanged));
+    EXPECT_TRUE(Call(stream, c.method, {Value::Integer(c.count)}).value.isNil()) << c.method;
+    EXPECT_EQ(Lasterror(stream), kUnchanged) << c.method << " " << c.count;
+  }
+  EXPECT_EQ(Position(stream), 0);
+
+  Set(stream, "Lasterror", Value::Integer(kUnchanged));
+  Call(stream, "WriteBlock", {Block("abc"), Value::Integer(0)});
+  EXPECT_EQ(Lasterror(stream), 0) << "an empty write succeeds";
+  EXPECT_EQ(ReadFile("f"), "0123456789");
+}
+
+TEST_F(PluginTransfers, ShortReadGivesWhatThereWasThenNil) {
+  WriteFile("f", std::string(130, 'z'));
+  Value stream = Open("f", false);
+  SetPosition(stream, 100);
+  EXPECT_EQ(Read(stream, 100), std::string(30, 'z'));
+  EXPECT_EQ(Lasterror(stream), eofErr);
+  EXPECT_EQ(Position(stream), 130);
+  EXPECT_TRUE(Call(stream, "ReadBlock", {Value::Integer(100)}).value.isNil());
+  EXPECT_EQ(Lasterror(stream), eofErr);
+
+  SetPosition(stream, 126);
+  CallResult text = Call(stream, "Read", {Value::Integer(10)});
+  EXPECT_EQ(host().StringBytes(text.value), "zzzz");
+  EXPECT_EQ(Lasterror(stream), eofErr);
+  EXPECT_TRUE(Call(stream, "Read", {Value::Integer(10)}).value.isNil());
+}
+
+TEST_F(PluginTransfers, ReadStringEncodingFollowsTheBytes) {
+  struct Case {
+    std::string bytes;
+    uint32_t encoding;
+  } cases[] = {
+      {"ABCD", kREALTextEncodingASCII},
+      {"A\xC3\xA9"
+       "B",
+       kREALTextEncodingUnknown},
+      {std::string("\x00\x7F", 2), kREALTextEncodingASCII},
+      {"\x80", kREALTextEncodingUnknown},
+  };
+  for (const Case &c : cases) {
+    WriteFile("f", c.bytes);
+    Value stream = Open("f", false);
+    CallResult text = Call(stream, "Read", {Value::Integer(static_cast<int32_t>(c.bytes.size()))});
+    EXPECT_EQ(host().StringBytes(text.value), c.bytes) << "never converted";
+    EXPECT_EQ(host().StringEncoding(text.value), c.encoding) << c.bytes;
+    EXPECT_EQ(Lasterror(stream), 0);
+  }
+}
+
+TEST_F(PluginTransfers, WriteStrings) {
+  Value stream = Create("f");
+  Call(stream, "Write", {Text("plain ")});
+  Call(stream, "Write", {Text("\xE9t\xE9", kREALTextEncodingMacRoman)});
+  Call(stream, "Write", {Text("\x01\xFF", kREALTextEncodingUnknown)});
+  EXPECT_EQ(Lasterror(stream), 0);
+  EXPECT_EQ(ReadFile("f"), "plain \xE9t\xE9\x01\xFF") << "the bytes as the string holds them";
+
+  Set(stream, "Lasterror", Value::Integer(kUnchanged));
+  Call(stream, "Write", {Text("")});
+  EXPECT_EQ(Lasterror(stream), 0);
+  Set(stream, "Lasterror", Value::Integer(kUnchanged));
+  Call(stream, "Write", {Value()});
+  EXPECT_EQ(Lasterror(stream), 0) << "a nil string writes nothing, successfully";
+
+  Close(stream);
+  Call(stream, "Write", {Text("")});
+  EXPECT_EQ(Lasterror(stream), 0) << "an empty write needs no fork";
+  Call(stream, "Write", {Text("x")});
+  EXPECT_EQ(Lasterror(stream), -1);
+  EXPECT_EQ(ReadFile("f"), "plain \xE9t\xE9\x01\xFF");
+}
+
+TEST_F(PluginTransfers, WithoutAForkNothingMoves) {
+  WriteFile("f", "0123456789");
+  Value stream = Open("f", true);
+  Close(stream);
+  EXPECT_TRUE(Call(stream, "ReadBlock", {Value::Integer(4)}).value.isNil());
+  EXPECT_EQ(Lasterror(stream), -1);
+  EXPECT_TRUE(Call(stream, "Read", {Value::Integer(4)}).value.isNil());
+  EXPECT_EQ(Lasterror(stream), -1);
+  Call(stream, "WriteBlock", {Block("abcd"), Value::Integer(4)});
+  EXPECT_EQ(Lasterror(stream), -1);
+}
+
+TEST_F(PluginTransfers, NilOrUnreachableMemoryblockRaises) {
+  Value stream = Create("f");
+  Set(stream, "Lasterror", Value::Integer(kUnchanged));
+  CallResult nilBlock = Call(stream, "WriteBlock", {Value(), Value::Integer(10)});
+  ASSERT_TRUE(nilBlock.exception);
+  EXPECT_EQ(nilBlock.exception->className, "NilObjectException");
+  EXPECT_EQ(nilBlock.exception->message, "data memoryblock is nil");
+  EXPECT_EQ(nilBlock.exception->errorNumber, 0);
+  EXPECT_EQ(Lasterror(stream), kUnchanged);
+
+  Value block = Block("abcdefghij");
+  host().FailCalls("memoryBlockGetPtr");
+  CallResult unreachable = Call(stream, "WriteBlock", {block, Value::Integer(10)});
+  ASSERT_TRUE(unreachable.exception);
+  EXPECT_EQ(unreachable.exception->className, "NilObjectException");
+  EXPECT_EQ(unreachable.exception->message, "data memoryblock is nil");
+  EXPECT_EQ(Lasterror(stream), kUnchanged);
+  EXPECT_EQ(ReadFile("f"), "");
+}
+
+TEST_F(PluginTransfers, WriteBlockNeverReadsPastTheBlock) {
+  Value stream = Create("f");
+  Value block = Block("abcd");
+  Call(stream, "WriteBlock", {block, Value::Integer(5)});
+  EXPECT_EQ(Lasterror(stream), -1) << "a count beyond the block is refused";
+  EXPECT_EQ(ReadFile("f"), "");
+  Call(stream, "WriteBlock", {block, Value::Integer(4)});
+  EXPECT_EQ(Lasterror(stream), 0);
+  Call(stream, "WriteBlock", {block, Value::Integer(2)});
+  EXPECT_EQ(ReadFile("f"), "abcdab");
+}
+
+TEST_F(PluginTransfers, WriteBlockTakesTheCountOnTrustWithoutASize) {
+  HostOptions options;
+  options.withheld = {"memoryBlockGetSize"};
+  StartHost(options);
+  Value stream = Create("f");
+  Call(stream, "WriteBlock", {Block("abcd"), Value::Integer(3)});
+  EXPECT_EQ(Lasterror(stream), 0);
+  EXPECT_EQ(ReadFile("f"), "abc");
+}
+
+TEST_F(PluginTransfers, MemoryblockThatCannotBeMadeRaisesOutOfMemory) {
+  WriteFile("f", "0123456789");
+  Value stream = Open("f", false);
+  host().FailCalls("newMemoryBlock");
+  CallResult result = Call(stream, "ReadBlock", {Value::Integer(5)});
+  EXPECT_TRUE(result.value.isNil());
+  ASSERT_TRUE(result.exception);
+  EXPECT_EQ(result.exception->className, "OutOfMemoryException");
+  EXPECT_EQ(result.exception->message, "Failed to allocate a memoryblock with 5 bytes in size.");
+  EXPECT_EQ(result.exception->errorNumber, 0);
+  EXPECT_EQ(Lasterror(stream), 0) << "the read's result";
+  EXPECT_EQ(Position(stream), 5) << "the bytes were read all the same";
+
+}
+
+TEST_F(PluginTransfers, MemoryblockWhoseBytesCannotBeReachedGivesNil) {
+  WriteFile("f", "0123456789");
+  {
+    Value stream = Open("f", false);
+    SetPosition(stream, 7);
+    host().FailCalls("memoryBlockGetPtr");
+    hostemu::Accounting before = host().Live();
+    CallResult result = host().Call(stream, "ReadBlock", {Value::Integer(5)});
+    EXPECT_TRUE(result.value.isNil());
+    EXPECT_FALSE(result.exception) << "nothing is raised";
+    EXPECT_EQ(Lasterror(stream), eofErr);
+    // The host interface offers no call that gives a memoryblock back: the
+    // one block made stays with the host, and nothing else does.
+    hostemu::Accounting expected = before;
+    ++expected.memoryBlocks;
+    EXPECT_EQ(host().Live(), expected);
+  }
+  AbandonHost();
+}
+
+TEST_F(PluginTransfers, HostWithoutMemoryblocksRaisesOutOfMemory) {
+  HostOptions options;
+  options.withheld = {"newMemoryBlock"};
+  StartHost(options);
+  WriteFile("f", "0123456789");
+  Value stream = Open("f", false);
+  CallResult result = Call(stream, "ReadBlock", {Value::Integer(64)});
+  ASSERT_TRUE(result.exception);
+  EXPECT_EQ(result.exception->message, "Failed to allocate a memoryblock with 10 bytes in size.");
+  EXPECT_EQ(Lasterror(stream), eofErr);
+}
+
+TEST_F(PluginTransfers, StringThatCannotBeBuiltGivesNil) {
+  WriteFile("f", "0123456789");
+  Value stream = Open("f", false);
+  host().FailCalls("REALBuildString");
+  CallResult result = Call(stream, "Read", {Value::Integer(4)});
+  EXPECT_TRUE(result.value.isNil());
+  EXPECT_FALSE(result.exception);
+  EXPECT_EQ(Lasterror(stream), 0);
+  EXPECT_EQ(host().StringBytes(Call(stream, "Read", {Value::Integer(4)}).value), "4567");
+}
+
+TEST_F(PluginTransfers, FileManagerRefusesTransfers) {
+  WriteFile("f", "0123456789");
+  Value stream = Open("f", true);
+  struct Case {
+    const char *call;
+    const char *method;
+  } cases[] = {{"PBReadForkSync", "ReadBlock"}, {"PBReadForkSync", "Read"}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(FMTestFailNext(c.call, 1, ioErr), noErr);
+    EXPECT_TRUE(Call(stream, c.method, {Value::Integer(4)}).value.isNil()) << c.method;
+    EXPECT_EQ(Lasterror(stream), ioErr) << c.method;
+  }
+  ASSERT_EQ(FMTestFailNext("PBWriteForkSync", 2, wPrErr), noErr);
+  Write(stream, "abcd");
+  EXPECT_EQ(Lasterror(stream), wPrErr);
+  Call(stream, "Write", {Text("abcd")});
+  EXPECT_EQ(Lasterror(stream), wPrErr);
+  EXPECT_EQ(ReadFile("f"), "0123456789");
+}
+
+TEST_F(PluginTransfers, ReadOnlyStreamRefusesWrites) {
+  WriteFile("f", "0123456789");
+  Value stream = Open("f", false);
+  Write(stream, "abcd");
+  EXPECT_EQ(Lasterror(stream), wrPermErr);
+  EXPECT_EQ(ReadFile("f"), "0123456789");
+}
+
+// Hosts after 2013.0 hand out string bytes through "PluginGetStringData";
+// older ones have the string locked and its record read directly.
+TEST_F(PluginTransfers, WriteReachesStringBytesByHostVersion) {
+  struct Case {
+    double version;
+    bool throughStringData;
+  } cases[] = {{2013.0, false}, {2013.01, true}, {2012.5, false}, {2013.03, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.version);
+    HostOptions options;
+    options.version = c.version;
+    StartHost(options);
+    Value stream = Create("f");
+    int dataBefore = host().calls("PluginGetStringData");
+    int locksBefore = host().calls("REALLockString");
+    Call(stream, "Write", {Text("caf\xC3\xA9")});
+    EXPECT_EQ(Lasterror(stream), 0);
+    EXPECT_EQ(host().calls("PluginGetStringData") > dataBefore, c.throughStringData);
+    EXPECT_EQ(host().calls("REALLockString") > locksBefore, !c.throughStringData);
+    Close(stream);
+    EXPECT_EQ(ReadFile("f"), "caf\xC3\xA9");
+  }
+}
+
+TEST_F(PluginTransfers, WriteWithoutStringDataEntryPoints) {
+  // A newer host lacking "PluginGetStringData" falls back on its older
+  // facilities; one lacking those as well writes nothing, successfully.
+  HostOptions older;
+  older.withheld = {"PluginGetStringData", "PluginDisposeStringData"};
+  StartHost(older);
+  {
+    Value stream = Create("f");
+    Call(stream, "Write", {Text("abc")});
+    EXPECT_EQ(Lasterror(stream), 0);
+    EXPECT_EQ(ReadFile("f"), "abc");
+  }
+
+  HostOptions bare;
+  bare.withheld = {"PluginGetStringData", "StringGetCString"};
+  StartHost(bare);
+  Value other = Create("g");
+  Call(other, "Write", {Text("abc")});
+  EXPECT_EQ(Lasterror(other), 0);
+  EXPECT_EQ(ReadFile("g"), "");
+}
+
+}  // namespace
+}  // namespace lbs_test
