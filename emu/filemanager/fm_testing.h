@@ -4,11 +4,16 @@
 // libfilemanager next to the File Manager calls and are safe from any thread.
 //
 // A fault makes chosen calls fail before they touch anything: the call
-// returns the fault's result code (an asynchronous transfer completes with it,
-// in its turn, transferring nothing) and has no other effect. Faults are kept
-// in a list; each call looks for the first live fault that matches it, lets
-// `after` matching calls through, then fails the next `count` ones, after
-// which the fault is spent. Faults are process-wide; tests reset them.
+// returns the fault's result code and has no other effect. Two calls differ:
+// an asynchronous transfer completes with the code through ioResult, in its
+// turn, transferring nothing; FSCloseFork returns the code but closes the
+// path all the same, as close(2) does. Calls on a reference number are
+// matched once the number is found (an unknown one still gives rfNumErr);
+// FSOpenFork once its fork name is known; the others first of all.
+// Faults are kept in a list; each call looks for the first live fault that
+// matches it, lets `after` matching calls through, then fails the next
+// `count` ones, after which the fault is spent. Faults are process-wide;
+// tests reset them.
 #pragma once
 
 #include "file_manager.h"
@@ -59,9 +64,10 @@ MAC_EXPORT void FMTestResetFaults(void);
 
 // While held (hold true), asynchronous requests are accepted and queued but
 // not performed: their ioResult stays positive. Releasing (hold false) lets
-// the worker perform them in submission order. A synchronous call on a fork
-// with held requests waits behind them, so a test holding requests must not
-// make one from the thread that would release them.
+// the worker perform them in submission order. A call that must wait for
+// held requests (a synchronous call on the same fork, which takes its turn
+// behind them, or FSCloseFork of their path) releases the hold rather than
+// wait forever; calls on other forks leave it.
 MAC_EXPORT void FMTestHoldAsync(Boolean hold);
 
 // Asynchronous requests submitted and not yet complete (held or in progress).

@@ -318,5 +318,18 @@ TEST_F(SidecarTest, NewFileDoesNotInheritALeftoverSidecar) {
   EXPECT_FALSE(Exists(Sidecar("file")));
 }
 
+TEST_F(SidecarTest, NameTooLongForASidecarHasAnEmptyResourceForkThatCannotGrow) {
+  const std::string name(254, 'n');  // "._" + 254 bytes is past NAME_MAX
+  MakeFile(name, "data");
+  EXPECT_EQ(RsrcLogical(name), 0);
+  FSIORefNum fork = OpenFile(name, true, fsRdWrPerm);
+  std::string bytes;
+  EXPECT_EQ(Read(fork, 4, &bytes), eofErr);
+  EXPECT_EQ(Write(fork, "rsrc"), errFSNameTooLong);
+  ASSERT_EQ(FSCloseFork(fork), noErr);
+  FSRef ref = Ref(Path(name));
+  EXPECT_EQ(FSDeleteObject(&ref), noErr);
+}
+
 }  // namespace
 }  // namespace fmtest
