@@ -25,6 +25,8 @@ const HostVersion kHostVersions[7] = {
     {"v2013_01", 2013.01}, {"v2013_03", 2013.03}, {"none", std::nullopt},
 };
 
+void PrintTo(const HostVersion &version, std::ostream *out) { *out << version.label; }
+
 void PluginTest::SetUp() {
   FMTestResetFaults();
   CFTestingResetFaults();

@@ -33,6 +33,8 @@ struct HostVersion {
   std::optional<double> version;
 };
 
+void PrintTo(const HostVersion &version, std::ostream *out);
+
 // Every host version the plugin distinguishes, oldest first.
 extern const HostVersion kHostVersions[7];
 

@@ -125,6 +125,61 @@ TEST_P(PluginTour, ForkSizes) {
   EXPECT_EQ(Call(item, "PhysicalFileTotalLengthQZT").value.int64(), dataPhysical + rsrcPhysical);
 }
 
+// The members the programs above leave out, once each.
+TEST_P(PluginTour, EveryOtherMemberAnswers) {
+  Value stream = Shared("Create", {Item("f"), Text("TEXT"), Text("ttxt")}).value;
+  ASSERT_FALSE(stream.isNil());
+  EXPECT_TRUE(Get(stream, "CanWrite").value.boolean());
+  Set(stream, "Yield", Value::Boolean(true));
+  EXPECT_TRUE(Get(stream, "Yield").value.boolean());
+  Write(stream, "0123456789");
+  SetPosition(stream, 4);
+  EXPECT_EQ(Position(stream), 4);
+  Call(stream, "Flush");
+  EXPECT_EQ(Lasterror(stream), 0);
+  Call(stream, "Allocate", {Value::Int64(100), Value::Integer(0)});
+  EXPECT_EQ(Lasterror(stream), 0);
+  CallResult geometry = Call(stream, "QueryDiskGeometry",
+                             {Value::Int64(9), Value::Integer(9), Value::Integer(9),
+                              Value::Integer(9), Value::Integer(9)});
+  EXPECT_FALSE(geometry.value.boolean());
+  ASSERT_EQ(geometry.args.size(), 5u);
+  EXPECT_EQ(geometry.args[0].int64(), 0);
+  EXPECT_EQ(geometry.args[4].integer(), 0);
+  EXPECT_FALSE(Call(stream, "LockFileExclusive").value.boolean());
+  EXPECT_FALSE(Call(stream, "UnlockFileExclusive").value.boolean());
+  EXPECT_EQ(Lasterror(stream), -1);
+  Close(stream);
+
+  Value resource = Shared("CreateResStream", {Text(PathOf("f")), Value(), Value()}).value;
+  ASSERT_FALSE(resource.isNil());
+  Write(resource, "rsrc");
+  Close(resource);
+  Value data = Shared("Open", {Item("f"), Value::Boolean(true)}).value;
+  ASSERT_FALSE(data.isNil());
+  Write(data, "data");
+  Close(data);
+  Value reader = Shared("OpenAsResStream", {Item("f"), Value::Boolean(false)}).value;
+  ASSERT_FALSE(reader.isNil());
+  EXPECT_EQ(Read(reader, 10), "rsrc");
+  Close(reader);
+  Value other = Shared("CreateResStream", {Item("g"), Value(), Value()}).value;
+  ASSERT_FALSE(other.isNil());
+  Close(other);
+
+  Value item = Item("f");
+  EXPECT_FALSE(Call(item, "IsCompressedFileQZT").value.boolean());
+  EXPECT_FALSE(Call(item, "IsEncryptedFileQZT").value.boolean());
+  Call(item, "DeleteResourceForkQZT");
+  EXPECT_EQ(Call(item, "LogicalFileResLengthQZT").value.int64(), 0);
+  Call(item, "DeleteDataForkQZT");
+  EXPECT_EQ(Call(item, "LogicalFileDataLengthQZT").value.int64(), 0);
+  WriteFile("h", "0123");
+  Shared("DeleteDataFork", {Item("h")});
+  Shared("DeleteResourceFork", {Item("h")});
+  EXPECT_EQ(ReadFile("h"), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(HostVersions, PluginTour, ::testing::ValuesIn(kHostVersions),
                          [](const ::testing::TestParamInfo<HostVersion> &param) {
                            return std::string(param.param.label);
