@@ -132,6 +132,7 @@ TEST_P(PluginTour, EveryOtherMemberAnswers) {
   EXPECT_TRUE(Get(stream, "CanWrite").value.boolean());
   Set(stream, "Yield", Value::Boolean(true));
   EXPECT_TRUE(Get(stream, "Yield").value.boolean());
+  Set(stream, "Yield", Value::Boolean(false));  // yielding transfers: yield_test.cc
   Write(stream, "0123456789");
   SetPosition(stream, 4);
   EXPECT_EQ(Position(stream), 4);
