@@ -9,7 +9,10 @@
 // including macOS's own, whose Finder info entry is 3760 bytes (Finder info
 // plus an extended-attribute block) with the resource fork at 0xEE2, and
 // treat its 286-byte placeholder fork as empty. Everything outside the
-// resource fork's bytes and length field is left as it was.
+// resource fork's bytes and length field is left as it was. A valid sidecar
+// without a resource fork entry (which none of the three writes) reads as an
+// empty fork; growing it would mean moving the other entries, and is refused
+// like the growth of a fork that is not last.
 #pragma once
 
 #include <stdint.h>
@@ -26,6 +29,7 @@ inline constexpr uint32_t kMaxEntries = 64;
 
 // A sidecar that breaks the format's rules is never trusted: calls on the
 // resource fork or Finder info it holds give this code and touch nothing.
+// So does growing a resource fork that cannot grow in place.
 inline constexpr OSErr kCorruptSidecar = ioErr;
 
 struct Layout {

@@ -129,11 +129,10 @@ MAC_EXPORT OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInf
     return errFSNameTooLong;
   if (parentRef != nullptr) {
     // A volume's root folder has no parent: its parent reference names nothing.
+    memset(parentRef, 0, sizeof(*parentRef));
     Object parent;
-    if (fm::IsVolumeRoot(object) ||
-        fm::StatPath((parent.path = fm::ParentPath(object.path)).c_str(), &parent.st) != noErr)
-      memset(parentRef, 0, sizeof(*parentRef));
-    else
+    parent.path = fm::ParentPath(object.path);
+    if (!fm::IsVolumeRoot(object) && fm::StatPath(parent.path.c_str(), &parent.st) == noErr)
       fm::MakeRef(parent.path, parent.st, parentRef);
   }
   return noErr;
