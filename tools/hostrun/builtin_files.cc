@@ -1,0 +1,129 @@
+// GetFolderItem, SpecialFolder.Temporary and the members of FolderItem:
+// paths are the host's own business; the Finder information and deletion go
+// through the File Manager, which keeps a file's sidecar with it.
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "builtin_tables.h"
+#include "file_manager.h"
+
+namespace hostrun {
+namespace {
+
+using hostemu::Kind;
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string PathOf(BuiltinContext &context, const Value &item) { return context.host.FolderItemPath(item.handle); }
+
+bool GetFolderItem(BuiltinContext &context, std::vector<Value> &args, Value *result) {
+  *result = Value::Reference(context.host.NewFolderItem(WithoutTrailingSlashes(args[0].bytes)));
+  return true;
+}
+
+bool Temporary(BuiltinContext &context, std::vector<Value> &, Value *result) {
+  const char *dir = std::getenv("TMPDIR");
+  std::string path = dir && *dir ? dir : "/tmp";
+  *result = Value::Reference(context.host.NewFolderItem(WithoutTrailingSlashes(path)));
+  return true;
+}
+
+bool Exists(BuiltinContext &context, std::vector<Value> &args, Value *result) {
+  struct stat st;
+  *result = Value::Number(::lstat(PathOf(context, args[0]).c_str(), &st) == 0);
+  return true;
+}
+
+bool Name(BuiltinContext &context, std::vector<Value> &args, Value *result) {
+  std::string path = PathOf(context, args[0]);
+  size_t slash = path.rfind('/');
+  *result = Value::Text(slash == std::string::npos ? path : path.substr(slash + 1));
+  return true;
+}
+
+bool NativePath(BuiltinContext &context, std::vector<Value> &args, Value *result) {
+  *result = Value::Text(PathOf(context, args[0]));
+  return true;
+}
+
+// The folder that holds the item; Nil for the root and for a bare name.
+bool Parent(BuiltinContext &context, std::vector<Value> &args, Value *result) {
+  std::string path = PathOf(context, args[0]);
+  size_t slash = path.rfind('/');
+  if (path == "/" || slash == std::string::npos) {
+    *result = Value();
+    return true;
+  }
+  *result = Value::Reference(context.host.NewFolderItem(slash == 0 ? "/" : path.substr(0, slash)));
+  return true;
+}
+
+bool Child(BuiltinContext &context, std::vector<Value> &args, Value *result) {
+  std::string path = PathOf(context, args[0]);
+  if (path.back() != '/') path += '/';
+  *result = Value::Reference(context.host.NewFolderItem(path + args[1].bytes));
+  return true;
+}
+
+// Removes the file (with its resource fork and Finder information) or the
+// empty folder; an item that cannot be removed stays, without a report.
+bool Delete(BuiltinContext &context, std::vector<Value> &args, Value *) {
+  FSRef ref;
+  std::string path = PathOf(context, args[0]);
+  if (FSPathMakeRef(reinterpret_cast<const UInt8 *>(path.c_str()), &ref, nullptr) == noErr) FSDeleteObject(&ref);
+  return true;
+}
+
+// The type or creator code from the file's Finder information, as the four
+// characters the File Manager keeps, most significant first; the empty
+// string when the item has none.
+Value FinderCode(BuiltinContext &context, const Value &item, bool creator) {
+  FSRef ref;
+  FSCatalogInfo info{};
+  std::string path = PathOf(context, item);
+  if (FSPathMakeRef(reinterpret_cast<const UInt8 *>(path.c_str()), &ref, nullptr) != noErr ||
+      FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) != noErr) {
+    return Value::Text({});
+  }
+  const size_t offset = creator ? offsetof(FileInfo, fileCreator) : offsetof(FileInfo, fileType);
+  std::string code(reinterpret_cast<const char *>(info.finderInfo) + offset, 4);
+  if (code == std::string(4, '\0')) code.clear();
+  return Value::Text(std::move(code), kREALTextEncodingMacRoman);
+}
+
+bool MacType(BuiltinContext &context, std::vector<Value> &args, Value *result) {
+  *result = FinderCode(context, args[0], false);
+  return true;
+}
+
+bool MacCreator(BuiltinContext &context, std::vector<Value> &args, Value *result) {
+  *result = FinderCode(context, args[0], true);
+  return true;
+}
+
+}  // namespace
+
+const std::vector<Builtin> &FileBuiltins() {
+  using S = BuiltinScope;
+  static const std::vector<Builtin> table = {
+      {S::Function, Declare("GetFolderItem", {{"path", Kind::String}}, Kind::FolderItem), GetFolderItem},
+      {S::SpecialFolder, Declare("Temporary", {}, Kind::FolderItem), Temporary},
+      {S::FolderItem, Declare("Exists", {}, Kind::Boolean), Exists},
+      {S::FolderItem, Declare("Name", {}, Kind::String), Name},
+      {S::FolderItem, Declare("NativePath", {}, Kind::String), NativePath},
+      {S::FolderItem, Declare("Parent", {}, Kind::FolderItem), Parent},
+      {S::FolderItem, Declare("Child", {{"name", Kind::String}}, Kind::FolderItem), Child},
+      {S::FolderItem, Declare("Delete", {}), Delete},
+      {S::FolderItem, Declare("MacType", {}, Kind::String), MacType},
+      {S::FolderItem, Declare("MacCreator", {}, Kind::String), MacCreator},
+  };
+  return table;
+}
+
+}  // namespace hostrun

@@ -1,0 +1,29 @@
+// The built-ins, by the file that implements them, and the helpers their
+// declarations share.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builtins.h"
+
+namespace hostrun {
+
+const std::vector<Builtin> &TextBuiltins();
+const std::vector<Builtin> &FileBuiltins();
+const std::vector<Builtin> &MemoryBuiltins();
+const std::vector<Builtin> &ProgramBuiltins();  // Args, exception members
+
+struct ParamSpec {
+  const char *name;
+  hostemu::Kind kind;
+  bool optional = false;
+};
+
+// A built-in's signature: name(params) As result.
+hostemu::Signature Declare(const char *name, std::initializer_list<ParamSpec> params,
+                           hostemu::Kind result = hostemu::Kind::Nil);
+
+}  // namespace hostrun

@@ -1,0 +1,54 @@
+#include "builtins.h"
+
+#include "builtin_tables.h"
+#include "source.h"
+
+namespace hostrun {
+
+bool BuiltinContext::Raise(std::string className, std::string message) {
+  auto e = std::make_shared<Exception>();
+  e->className = std::move(className);
+  e->message = std::move(message);
+  raised = std::move(e);
+  return false;
+}
+
+hostemu::Signature Declare(const char *name, std::initializer_list<ParamSpec> params, hostemu::Kind result) {
+  hostemu::Signature s;
+  s.name = name;
+  for (const ParamSpec &p : params) {
+    hostemu::Param param;
+    param.name = p.name;
+    param.type.kind = p.kind;
+    // Only whether there is a default matters: the built-in sees the
+    // arguments given and supplies its own.
+    if (p.optional) param.defaultText = "";
+    s.params.push_back(std::move(param));
+  }
+  s.result.kind = result;
+  return s;
+}
+
+std::vector<const Builtin *> FindBuiltins(BuiltinScope scope, std::string_view name) {
+  std::vector<const Builtin *> found;
+  for (const std::vector<Builtin> *table : {&TextBuiltins(), &FileBuiltins(), &MemoryBuiltins(), &ProgramBuiltins()}) {
+    for (const Builtin &b : *table) {
+      if (b.scope == scope && SameName(b.signature.name, name)) found.push_back(&b);
+    }
+  }
+  return found;
+}
+
+bool FindBuiltinModule(std::string_view name, BuiltinScope *scope) {
+  if (SameName(name, "SpecialFolder")) {
+    *scope = BuiltinScope::SpecialFolder;
+    return true;
+  }
+  if (SameName(name, "Args")) {
+    *scope = BuiltinScope::Args;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace hostrun

@@ -1,0 +1,52 @@
+// hostrun's own part of the language: the functions, the members of
+// FolderItem, MemoryBlock and exceptions, SpecialFolder.Temporary, Args and
+// New MemoryBlock. Each is declared with a signature, so the checker resolves
+// calls of them as it resolves the plugin's members.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host.h"
+#include "value.h"
+
+namespace hostrun {
+
+// What a built-in may use while it runs. A built-in that fails raises an
+// exception here and returns false.
+struct BuiltinContext {
+  hostemu::Host &host;
+  const std::vector<std::string> &args;  // the program's command-line arguments
+  std::shared_ptr<Exception> raised;
+
+  bool Raise(std::string className, std::string message);
+};
+
+// args holds the receiver first for members; an assignment's value comes last.
+using BuiltinFunction = bool (*)(BuiltinContext &context, std::vector<Value> &args, Value *result);
+
+// Where a built-in's name is found.
+enum class BuiltinScope {
+  Function,       // Len(s)
+  SpecialFolder,  // SpecialFolder.Temporary
+  Args,           // Args.Count (Args(i) itself is a Function)
+  FolderItem,     // f.Exists
+  MemoryBlock,    // m.Byte(i)
+  Exception,      // e.Message
+  New,            // New MemoryBlock(size)
+};
+
+struct Builtin {
+  BuiltinScope scope;
+  hostemu::Signature signature;  // the receiver is not a parameter
+  BuiltinFunction call;
+  BuiltinFunction assign = nullptr;  // for members that can be assigned: m.Byte(i) = v
+};
+
+std::vector<const Builtin *> FindBuiltins(BuiltinScope scope, std::string_view name);
+// SpecialFolder and Args, which are names of scopes rather than of values.
+bool FindBuiltinModule(std::string_view name, BuiltinScope *scope);
+
+}  // namespace hostrun

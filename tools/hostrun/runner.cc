@@ -1,0 +1,80 @@
+#include "runner.h"
+
+#include <memory>
+#include <optional>
+
+#include "accounting.h"
+#include "checker.h"
+#include "interpreter.h"
+#include "parser.h"
+#include "progress.h"
+#include "vocabulary.h"
+
+namespace hostrun {
+namespace {
+
+void Report(std::ostream &err, const std::string &fileName, const Diagnostic &d) {
+  err << fileName << ":" << d.where.line << ":" << d.where.column << ": " << d.message << "\n";
+}
+
+}  // namespace
+
+int RunProgram(const std::string &fileName, std::string_view source, const RunOptions &options, std::ostream &out,
+               std::ostream &err) {
+  Diagnostic error;
+  std::optional<ast::Program> parsed = Parse(source, &error);
+  if (!parsed) {
+    Report(err, fileName, error);
+    return kExitProgramError;
+  }
+
+  hostemu::Host host(options.host);
+  std::string loadError;
+  if (!host.Load(options.pluginPath, &loadError)) {
+    err << "hostrun: cannot load the plugin " << options.pluginPath << ": " << loadError << "\n";
+    return kExitProgramError;
+  }
+  for (const std::string &d : host.diagnostics()) err << "hostrun: host: " << d << "\n";
+
+  Vocabulary vocabulary(host);
+  std::optional<ir::Program> program = Check(*parsed, vocabulary, &error);
+  if (!program) {
+    Report(err, fileName, error);
+    return kExitProgramError;
+  }
+
+  const hostemu::Accounting start = host.Live();
+  int status = kExitFinished;
+  {
+    Progress progress(out);
+    if (options.progress) host.SetYieldHook([&progress] { progress.Tick(); });
+    RunContext context{host, vocabulary, fileName, options.args, out, options.trace ? &err : nullptr,
+                       options.progress ? &progress : nullptr};
+    Interpreter interpreter(context, *program);
+    switch (interpreter.Run()) {
+      case Interpreter::Outcome::Finished:
+        break;
+      case Interpreter::Outcome::Uncaught: {
+        const Exception &e = interpreter.uncaught();
+        out.flush();
+        err << fileName << ":" << e.where.line << ": " << e.className << ": " << e.message << "\n";
+        status = kExitUncaught;
+        break;
+      }
+      case Interpreter::Outcome::Failed:
+        out.flush();
+        Report(err, fileName, interpreter.failure());
+        status = kExitProgramError;
+        break;
+    }
+    host.SetYieldHook(nullptr);
+  }
+  // The program's values are gone with the interpreter: whatever is still
+  // alive now was left by the plugin.
+  std::vector<std::string> findings = AccountingFindings(start, host.Live(), host.faults());
+  for (const std::string &f : findings) err << fileName << ": " << f << "\n";
+  if (!findings.empty()) status = kExitAccounting;
+  return status;
+}
+
+}  // namespace hostrun

@@ -1,0 +1,42 @@
+#include "value.h"
+
+namespace hostrun {
+
+Value Value::Number(int64_t n) {
+  Value v;
+  v.number = n;
+  return v;
+}
+
+Value Value::Text(std::string bytes, uint32_t encoding) {
+  Value v;
+  v.bytes = std::move(bytes);
+  v.encoding = encoding;
+  return v;
+}
+
+Value Value::Reference(hostemu::Value handle) {
+  Value v;
+  v.handle = std::move(handle);
+  return v;
+}
+
+Value Value::Raised(std::shared_ptr<const Exception> e) {
+  Value v;
+  v.exception = std::move(e);
+  return v;
+}
+
+bool Value::SameReference(const Value &other) const {
+  if (exception || other.exception) return exception == other.exception;
+  return handle.handle() == other.handle.handle();
+}
+
+Value DefaultValue(const Type &t) {
+  if (t.kind == TypeKind::String) return Value::Text({});
+  return {};
+}
+
+int64_t ToInteger(int64_t n) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n))); }
+
+}  // namespace hostrun
