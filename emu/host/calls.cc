@@ -25,6 +25,30 @@ union Result {
   void *p;
 };
 
+// The member a call is about, spelled out only for messages.
+struct MemberName {
+  std::string_view owner;
+  std::string_view name;
+  std::string text() const { return std::string(owner) + "." + std::string(name); }
+};
+
+// Room for a call's arguments, on the stack for the usual few.
+template <class T>
+class Scratch {
+ public:
+  explicit Scratch(size_t n) : data_(n <= kInline ? inline_ : (heap_.resize(n), heap_.data())) {
+    for (size_t i = 0; i < n; ++i) data_[i] = T{};
+  }
+  T &operator[](size_t i) { return data_[i]; }
+  T *data() { return data_; }
+
+ private:
+  static constexpr size_t kInline = 12;
+  T inline_[kInline];
+  std::vector<T> heap_;
+  T *data_;
+};
+
 const ClassRecord *ClassOfHandle(const Value &v) {
   HostObject *o = v.kind() == Kind::Object ? AsObject(static_cast<REALobject>(v.handle())) : nullptr;
   return o ? o->cls : nullptr;
@@ -95,8 +119,8 @@ int Cost(const Core &core, const Signature &signature, const std::vector<Value> 
 }
 
 // The one best candidate, or null with the reason.
-const Callable *Choose(const Core &core, const std::vector<const Callable *> &candidates,
-                       const std::vector<Value> &args, const std::string &what, std::string *error) {
+const Callable *Choose(const Core &core, const Overloads &candidates,
+                       const std::vector<Value> &args, const MemberName &what, std::string *error) {
   const Callable *best = nullptr;
   int bestCost = std::numeric_limits<int>::max();
   bool tie = false;
@@ -112,20 +136,19 @@ const Callable *Choose(const Core &core, const std::vector<const Callable *> &ca
     }
   }
   if (!best) {
-    *error = "Parameters are not compatible with this function: " + what + ArgumentList(args);
+    *error = "Parameters are not compatible with this function: " + what.text() + ArgumentList(args);
     if (candidates.size() == 1) *error += "; it is declared " + candidates[0]->method->declaration;
     return nullptr;
   }
   if (tie) {
-    *error = "There are several methods " + what + " that take " + ArgumentList(args) +
+    *error = "There are several methods " + what.text() + " that take " + ArgumentList(args) +
              " and it is not clear which one is meant";
     return nullptr;
   }
   return best;
 }
 
-void AddCandidates(const std::vector<Callable> &callables, std::string_view name,
-                   std::vector<const Callable *> *candidates) {
+void AddCandidates(const std::vector<Callable> &callables, std::string_view name, Overloads *candidates) {
   for (const Callable &c : callables) {
     if (!SameName(c.method->signature.name, name)) continue;
     // A subclass's member hides the one of the same parameters above it.
@@ -178,10 +201,10 @@ void *AddressIn(Slot &s, Kind kind) {
 
 // A handle the plugin hands over as a result, checked against the declared
 // type: the declared class, a subclass, or a superclass of it.
-Value TakeHandle(Core &core, const Type &declared, void *handle, const std::string &what, std::string *error) {
+Value TakeHandle(Core &core, const Type &declared, void *handle, const MemberName &what, std::string *error) {
   if (!handle) return Value();
   if (!core.Valid(declared.kind, handle)) {
-    core.Fault(what + " gave a handle that is no live " + TypeName(declared));
+    core.Fault(what.text() + " gave a handle that is no live " + TypeName(declared));
     return Value();
   }
   Value v = Value::Adopt(declared.kind, handle);
@@ -189,13 +212,14 @@ Value TakeHandle(Core &core, const Type &declared, void *handle, const std::stri
   const ClassRecord *actual = ClassOfHandle(v);
   const ClassRecord *target = core.FindClass(declared.className);
   if (!target || !(actual->IsA(target) || target->IsA(actual))) {
-    *error = what + " gave an instance of " + actual->info.name + " where " + declared.className + " was declared";
+    *error = what.text() + " gave an instance of " + actual->info.name + " where " + declared.className +
+             " was declared";
     return Value();
   }
   return v;
 }
 
-Value FromResult(Core &core, const Type &type, const Result &r, const std::string &what, std::string *error) {
+Value FromResult(Core &core, const Type &type, const Result &r, const MemberName &what, std::string *error) {
   switch (type.kind) {
     case Kind::Nil: return Value();
     case Kind::Integer: return Value::Integer(static_cast<int32_t>(r.s));
@@ -207,27 +231,27 @@ Value FromResult(Core &core, const Type &type, const Result &r, const std::strin
 
 // Calls a prepared plugin function with full arguments; ByRef ones come back
 // updated. An exception the plugin raises stays pending.
-Value Invoke(Core &core, const Callable &c, void *receiver, std::vector<Value> *args, const std::string &what,
+Value Invoke(Core &core, const Callable &c, void *receiver, std::vector<Value> *args, const MemberName &what,
              std::string *error) {
   const Signature &signature = c.method->signature;
   size_t n = signature.params.size();
-  std::vector<Slot> slots(n + 1);
-  std::vector<Slot> byRef(n);
-  std::vector<void *> values;
-  values.reserve(n + 1);
+  Scratch<Slot> slots(n + 1);
+  Scratch<Slot> byRef(n);
+  Scratch<void *> values(n + 1);
+  size_t next = 0;
   if (c.takesReceiver) {
     slots[n].p = receiver;
-    values.push_back(&slots[n].p);
+    values[next++] = &slots[n].p;
   }
   for (size_t i = 0; i < n; ++i) {
     const Param &p = signature.params[i];
     if (p.byRef) {
       byRef[i] = ToC(p.type, (*args)[i]);
       slots[i].p = AddressIn(byRef[i], p.type.kind);
-      values.push_back(&slots[i].p);
+      values[next++] = &slots[i].p;
     } else {
       slots[i] = ToC(p.type, (*args)[i]);
-      values.push_back(AddressIn(slots[i], p.type.kind));
+      values[next++] = AddressIn(slots[i], p.type.kind);
     }
   }
   Result r{};
@@ -275,17 +299,38 @@ void Guarded(Core &core, CallResult *result, F call) {
   core.RestorePending(outer);
 }
 
-CallResult Dispatch(Core &core, const std::vector<const Callable *> &candidates, void *receiver,
-                    std::vector<Value> args, const std::string &what) {
+CallResult Dispatch(Core &core, const Overloads &candidates, void *receiver, std::vector<Value> args,
+                    const MemberName &what) {
   CallResult result;
   if (candidates.empty()) {
-    result.error = "This method or property does not exist: " + what;
+    result.error = "This method or property does not exist: " + what.text();
   } else if (const Callable *c = Choose(core, candidates, args, what, &result.error)) {
     FillDefaults(core, c->method->signature, &args);
     Guarded(core, &result, [&] { result.value = Invoke(core, *c, receiver, &args, what, &result.error); });
   }
   result.args = std::move(args);
   return result;
+}
+
+// The overloads of a name in a scope, collected on first use.
+template <class Collect>
+std::shared_ptr<const Overloads> OverloadsOf(Core &core, const void *scope, std::string_view name, Collect collect) {
+  std::shared_ptr<const Overloads> found = core.CachedOverloads(scope, name);
+  if (found) return found;
+  Overloads overloads;
+  collect(&overloads);
+  return core.CacheOverloads(scope, name, std::move(overloads));
+}
+
+// What extensions of a host class are kept under: the class itself, or one
+// of the built-in classes.
+const void *ExtensionScope(const Core &core, std::string_view hostClass) {
+  static const char *const kBuiltIn[] = {"FolderItem", "MemoryBlock", "String"};
+  for (const char *const &name : kBuiltIn) {
+    if (SameName(name, hostClass)) return &name;
+  }
+  const ClassRecord *cls = core.FindClass(hostClass);
+  return cls ? &cls->info : nullptr;
 }
 
 // What the language does with a member access on nil.
@@ -309,7 +354,7 @@ const char *HostClassOf(Kind kind) {
 }
 
 // Calls a property's getter or setter, or does the standard accessor's work.
-Value Read(Core &core, HostObject *o, const ClassRecord *owner, const PropertyRecord &p, const std::string &what,
+Value Read(Core &core, HostObject *o, const ClassRecord *owner, const PropertyRecord &p, const MemberName &what,
            std::string *error) {
   if (p.standardGetter) return core.ReadStandard(o, owner, *p.info);
   void *receiver = o;
@@ -337,13 +382,13 @@ void Write(Core &core, HostObject *o, const ClassRecord *owner, const PropertyRe
 const PropertyRecord *Assignable(const Core &core, HostObject *o, std::string_view property, const Value &value,
                                  const ClassRecord **owner, std::string *error) {
   const PropertyRecord *p = core.FindProperty(o->cls, property, owner);
-  std::string what = o->cls->info.name + "." + std::string(property);
+  MemberName what{o->cls->info.name, property};
   if (!p) {
-    *error = "This method or property does not exist: " + what;
+    *error = "This method or property does not exist: " + what.text();
   } else if (!p->info->setter) {
-    *error = "Cannot assign a value to this property: " + what + " is read-only";
+    *error = "Cannot assign a value to this property: " + what.text() + " is read-only";
   } else if (Cost(core, p->info->type, false, value) == kNoMatch) {
-    *error = "Type mismatch: " + what + " is " + TypeName(p->info->type) + ", not " + TypeOfValue(value);
+    *error = "Type mismatch: " + what.text() + " is " + TypeName(p->info->type) + ", not " + TypeOfValue(value);
   } else {
     return p;
   }
@@ -364,27 +409,31 @@ CallResult CallMethod(Core &core, const Value &receiver, std::string_view method
     result.args = std::move(args);
     return result;
   }
-  std::vector<const Callable *> candidates;
-  for (const ClassRecord *c = o->cls; c; c = c->super) {
-    AddCandidates(c->methods, method, &candidates);
-    for (const ExtensionRecord *e : core.Extensions(c->info.name)) AddCandidates(e->callables, method, &candidates);
-  }
-  return Dispatch(core, candidates, o, std::move(args), o->cls->info.name + "." + std::string(method));
+  auto candidates = OverloadsOf(core, &o->cls->methods, method, [&](Overloads *found) {
+    for (const ClassRecord *c = o->cls; c; c = c->super) {
+      AddCandidates(c->methods, method, found);
+      for (const ExtensionRecord *e : core.Extensions(c->info.name)) AddCandidates(e->callables, method, found);
+    }
+  });
+  return Dispatch(core, *candidates, o, std::move(args), {o->cls->info.name, method});
 }
 
 CallResult CallExtensionMethod(Core &core, std::string_view hostClass, const Value &receiver,
                                std::string_view method, std::vector<Value> args) {
-  std::string what = std::string(hostClass) + "." + std::string(method);
+  MemberName what{hostClass, method};
   Type type = *ParseType(hostClass, nullptr);
-  if (!receiver.isNil() && Cost(core, type, false, receiver) == kNoMatch) {
+  const void *scope = ExtensionScope(core, hostClass);
+  if (!scope || (!receiver.isNil() && Cost(core, type, false, receiver) == kNoMatch)) {
     CallResult result;
-    result.error = "Type mismatch: " + what + " is called on " + TypeOfValue(receiver);
+    result.error = scope ? "Type mismatch: " + what.text() + " is called on " + TypeOfValue(receiver)
+                         : "There is no class with this name: " + std::string(hostClass);
     result.args = std::move(args);
     return result;
   }
-  std::vector<const Callable *> candidates;
-  for (const ExtensionRecord *e : core.Extensions(hostClass)) AddCandidates(e->callables, method, &candidates);
-  return Dispatch(core, candidates, receiver.handle(), std::move(args), what);
+  auto candidates = OverloadsOf(core, scope, method, [&](Overloads *found) {
+    for (const ExtensionRecord *e : core.Extensions(hostClass)) AddCandidates(e->callables, method, found);
+  });
+  return Dispatch(core, *candidates, receiver.handle(), std::move(args), what);
 }
 
 CallResult CallSharedMethod(Core &core, std::string_view className, std::string_view method,
@@ -396,9 +445,10 @@ CallResult CallSharedMethod(Core &core, std::string_view className, std::string_
     result.args = std::move(args);
     return result;
   }
-  std::vector<const Callable *> candidates;
-  for (const ClassRecord *c = cls; c; c = c->super) AddCandidates(c->sharedMethods, method, &candidates);
-  return Dispatch(core, candidates, nullptr, std::move(args), cls->info.name + "." + std::string(method));
+  auto candidates = OverloadsOf(core, &cls->sharedMethods, method, [&](Overloads *found) {
+    for (const ClassRecord *c = cls; c; c = c->super) AddCandidates(c->sharedMethods, method, found);
+  });
+  return Dispatch(core, *candidates, nullptr, std::move(args), {cls->info.name, method});
 }
 
 CallResult GetProperty(Core &core, const Value &object, std::string_view property) {
@@ -411,9 +461,9 @@ CallResult GetProperty(Core &core, const Value &object, std::string_view propert
   }
   const ClassRecord *owner = nullptr;
   const PropertyRecord *p = core.FindProperty(o->cls, property, &owner);
-  std::string what = o->cls->info.name + "." + std::string(property);
+  MemberName what{o->cls->info.name, property};
   if (!p) {
-    result.error = "This method or property does not exist: " + what;
+    result.error = "This method or property does not exist: " + what.text();
     return result;
   }
   Guarded(core, &result, [&] { result.value = Read(core, o, owner, *p, what, &result.error); });

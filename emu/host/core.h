@@ -66,6 +66,33 @@ struct ExtensionRecord {
   std::vector<Callable> callables;
 };
 
+// The overloads of one member name in one scope (a class's instance or
+// shared methods, or a host class's extensions), found once per registration.
+using Overloads = std::vector<const Callable *>;
+struct OverloadKey {
+  const void *scope;
+  std::string name;
+};
+struct OverloadProbe {
+  const void *scope;
+  std::string_view name;
+};
+// Names compare without regard to case, as the language compares them.
+struct OverloadHash {
+  using is_transparent = void;
+  size_t operator()(const OverloadKey &k) const { return Hash(k.scope, k.name); }
+  size_t operator()(const OverloadProbe &k) const { return Hash(k.scope, k.name); }
+  static size_t Hash(const void *scope, std::string_view name);
+};
+struct OverloadEqual {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A &a, const B &b) const {
+    return a.scope == b.scope && Same(a.name, b.name);
+  }
+  static bool Same(std::string_view a, std::string_view b);
+};
+
 // Pass through ShouldFail to make an entry point fail on chosen calls.
 struct FailPlan {
   int skip = 0;
@@ -135,6 +162,8 @@ class Core {
   const ClassRecord *FindClass(std::string_view name) const;
   std::vector<const ExtensionRecord *> Extensions(std::string_view hostClass) const;
   const ClassRecord *runtimeException() const { return runtimeException_; }
+  std::shared_ptr<const Overloads> CachedOverloads(const void *scope, std::string_view name) const;
+  std::shared_ptr<const Overloads> CacheOverloads(const void *scope, std::string_view name, Overloads overloads);
 
   // The data of one class level of an instance.
   static uint8_t *Data(HostObject *o, const ClassRecord *level) {
@@ -183,6 +212,7 @@ class Core {
   std::vector<std::unique_ptr<ClassRecord>> classes_;
   std::vector<std::unique_ptr<ExtensionRecord>> extensions_;
   const ClassRecord *runtimeException_ = nullptr;
+  std::unordered_map<OverloadKey, std::shared_ptr<const Overloads>, OverloadHash, OverloadEqual> overloads_;
 
   LiveList<HostString> strings_;
   LiveList<HostBlock> blocks_;

@@ -318,6 +318,7 @@ void Core::RegisterClass(REALclassDefinition *definition) {
     return;
   }
   definition->dataOffset = added->info.dataOffset;
+  overloads_.clear();
 }
 
 void Core::RegisterExtension(REALclassDefinition *definition) {
@@ -358,6 +359,27 @@ void Core::RegisterExtension(REALclassDefinition *definition) {
     return;
   }
   extensions_.push_back(std::move(extension));
+  overloads_.clear();
+}
+
+size_t OverloadHash::Hash(const void *scope, std::string_view name) {
+  size_t h = std::hash<const void *>()(scope);
+  for (char c : name) h = h * 131 + static_cast<unsigned char>(c | 0x20);
+  return h;
+}
+
+bool OverloadEqual::Same(std::string_view a, std::string_view b) { return SameName(a, b); }
+
+std::shared_ptr<const Overloads> Core::CachedOverloads(const void *scope, std::string_view name) const {
+  auto it = overloads_.find(OverloadProbe{scope, name});
+  return it == overloads_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const Overloads> Core::CacheOverloads(const void *scope, std::string_view name,
+                                                      Overloads overloads) {
+  auto list = std::make_shared<const Overloads>(std::move(overloads));
+  overloads_[OverloadKey{scope, std::string(name)}] = list;
+  return list;
 }
 
 const ClassRecord *Core::FindClass(std::string_view name) const {
