@@ -47,15 +47,12 @@ int32_t FaultFork(ForkKind kind) {
   return kind == ForkKind::kData ? kFMTestDataFork : kFMTestResourceFork;
 }
 
-// Finds the path behind a reference number and consults the faults for it;
-// a synchronous call then waits behind the fork's earlier async requests.
-OSErr Enter(FSIORefNum refnum, Call call, std::shared_ptr<AccessPath>* path, bool wait = true) {
-  OSErr err = OpenForks::Get().Lookup(refnum, path);
-  if (err != noErr) return err;
-  err = InjectedFault(call, FaultFork((*path)->fork->kind()));
-  if (err != noErr) return err;
-  if (wait) OpenForks::Get().WaitForEarlierRequests(**path);
-  return noErr;
+// Finds the path behind a reference number for a synchronous call, which
+// takes its turn behind the fork's earlier async requests, and consults the
+// faults for it.
+OSErr Enter(FSIORefNum refnum, Call call, std::shared_ptr<AccessPath>* path) {
+  OSErr err = OpenForks::Get().LookupInTurn(refnum, path);
+  return err != noErr ? err : InjectedFault(call, FaultFork((*path)->fork->kind()));
 }
 
 OSErr SyncTransfer(FSForkIOParam* pb, bool write) {

@@ -51,22 +51,29 @@ OSErr OpenForks::Open(const Object& file, ForkKind kind, SInt8 permission, FSIOR
   return noErr;
 }
 
-OSErr OpenForks::Lookup(FSIORefNum refnum, std::shared_ptr<AccessPath>* path) {
-  std::lock_guard<std::mutex> lock(mu_);
+OSErr OpenForks::LookupLocked(FSIORefNum refnum, std::shared_ptr<AccessPath>* path) const {
   auto found = paths_.find(refnum);
   if (found == paths_.end() || found->second->closing) return rfNumErr;
   *path = found->second;
   return noErr;
 }
 
-void OpenForks::WaitForEarlierRequests(const AccessPath& path) {
+OSErr OpenForks::Lookup(FSIORefNum refnum, std::shared_ptr<AccessPath>* path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  return LookupLocked(refnum, path);
+}
+
+OSErr OpenForks::LookupInTurn(FSIORefNum refnum, std::shared_ptr<AccessPath>* path) {
   std::unique_lock<std::mutex> lock(mu_);
-  Fork& fork = *path.fork;
+  OSErr err = LookupLocked(refnum, path);
+  if (err != noErr) return err;
+  Fork& fork = *(*path)->fork;
   uint64_t target = fork.submitted;
   while (fork.completed < target) {
     ReleaseHeldLocked();
     changed_.wait(lock);
   }
+  return noErr;
 }
 
 OSErr OpenForks::Close(FSIORefNum refnum) {

@@ -44,9 +44,10 @@ class OpenForks {
   OSErr Open(const Object& file, ForkKind kind, SInt8 permission, FSIORefNum* refnum);
   // Finds an open path without waiting (rfNumErr when there is none).
   OSErr Lookup(FSIORefNum refnum, std::shared_ptr<AccessPath>* path);
-  // Waits until every asynchronous request submitted on the path's fork
-  // before this call is complete, so that a synchronous call takes its turn.
-  void WaitForEarlierRequests(const AccessPath& path);
+  // Finds an open path for a synchronous call, which takes its turn: waits
+  // until every asynchronous request submitted on the path's fork before
+  // the call is complete.
+  OSErr LookupInTurn(FSIORefNum refnum, std::shared_ptr<AccessPath>* path);
   // Waits for the path's requests, then closes it.
   OSErr Close(FSIORefNum refnum);
   // Runs remove() unless a fork of the file is open (fBsyErr), holding the
@@ -69,6 +70,7 @@ class OpenForks {
 
  private:
   using ForkKey = std::tuple<uint64_t, uint64_t, ForkKind>;
+  OSErr LookupLocked(FSIORefNum refnum, std::shared_ptr<AccessPath>* path) const;
   bool IsOpenLocked(const FileStat& file) const;
   // Lets held requests run when a caller must wait for them.
   void ReleaseHeldLocked();
