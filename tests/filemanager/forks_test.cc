@@ -232,6 +232,8 @@ TEST_P(ForksTest, WritesPastTheEndExtendTheFork) {
 
 TEST_P(ForksTest, TwoWritePathsShareOneForkWithTheirOwnMarks) {
   FSRef ref = MakeFile("file");
+  // A read-only path first: the write paths join it on the same fork.
+  FSIORefNum reader = Open(ref, resource(), fsRdPerm);
   FSIORefNum a = Open(ref, resource(), fsRdWrPerm);
   FSIORefNum b = Open(ref, resource(), fsRdWrPerm);
   ASSERT_GT(b, 0) << "write access is not exclusive";
@@ -247,8 +249,7 @@ TEST_P(ForksTest, TwoWritePathsShareOneForkWithTheirOwnMarks) {
   EXPECT_EQ(bytes, "bbAA");
   EXPECT_EQ(Write(b, "cccc"), noErr);
   EXPECT_EQ(Size(a), 6);
-  // A read-only path sees the same bytes.
-  FSIORefNum reader = Open(ref, resource(), fsRdPerm);
+  // The read-only path sees the same bytes.
   EXPECT_EQ(Read(reader, 10, &bytes), eofErr);
   EXPECT_EQ(bytes, "bbcccc");
   for (FSIORefNum fork : {a, b, reader}) EXPECT_EQ(FSCloseFork(fork), noErr);

@@ -157,10 +157,17 @@ TEST_F(SidecarTest, MacOSSidecarIsReadAndUpdatedWithoutDamage) {
   EXPECT_EQ(info.rsrcLogicalSize, 300u);
   EXPECT_EQ(memcmp(info.finderInfo, kFinderInfo16, 16), 0);
   EXPECT_EQ(ReadResource("file"), std::string(300, 'r'));
+  // A reader open from before the write sees it.
+  FSIORefNum reader = OpenFile("file", true, fsRdPerm);
   FSIORefNum fork = OpenFile("file", true, fsRdWrPerm);
   ASSERT_EQ(FSSetForkPosition(fork, fsFromStart, 298), noErr);
   ASSERT_EQ(Write(fork, "END!"), noErr);
   ASSERT_EQ(FSCloseFork(fork), noErr);
+  std::string seen;
+  ASSERT_EQ(FSSetForkPosition(reader, fsFromStart, 296), noErr);
+  EXPECT_EQ(Read(reader, 10, &seen), eofErr);
+  EXPECT_EQ(seen, "rrEND!");
+  ASSERT_EQ(FSCloseFork(reader), noErr);
   std::string updated = ReadFile(Sidecar("file"));
   ASSERT_EQ(updated.size(), 0xEE2u + 302);
   EXPECT_EQ(updated.substr(0, 38), original.substr(0, 38)) << "header and Finder info descriptor";
