@@ -77,13 +77,11 @@ TEST_F(PluginPath, LeafIsDecomposedAndBounded) {
     std::string leaf;     // as given, in UTF-8
     std::string created;  // the name on disk; empty: nothing is created
   };
-  // The longest name the File Manager stores here leaves room for the
-  // sidecar's "._" within the file system's 255 bytes.
-  const std::string e253(253, 'e');
+  const std::string e255(255, 'e');
   const Case cases[] = {
       {"precomposed letter", "caf\xC3\xA9", "cafe\xCC\x81"},
       {"already decomposed", "cafe\xCC\x81", "cafe\xCC\x81"},
-      {"253 units", e253, e253},
+      {"255 units", e255, e255},
       {"256 units after decomposition", std::string(254, 'e') + "\xC3\xA9", ""},
       {"300 units", std::string(300, 'e'), ""},
   };
