@@ -159,6 +159,18 @@ TEST_F(PluginPath, FailuresAfterCreation) {
   EXPECT_EQ(ReadFile("f"), "0123");
 }
 
+TEST_F(PluginPath, FileManagerRefusalsGiveNil) {
+  WriteFile("f", "0123");
+  ASSERT_EQ(FMTestFailNext("FSOpenFork", 1, fnOpnErr), noErr);
+  EXPECT_TRUE(Shared("Open", {Text(PathOf("f")), Value::Boolean(true)}).value.isNil());
+  EXPECT_EQ(FMTestOpenForkCount(), 0);
+  EXPECT_EQ(ReadFile("f"), "0123");
+
+  ASSERT_EQ(FMTestFailNext("FSCreateFileUnicode", 1, dskFulErr), noErr);
+  EXPECT_TRUE(Shared("Create", {Text(PathOf("f")), Text("TEXT"), Value()}).value.isNil());
+  EXPECT_TRUE(Listing().empty()) << "the old file was deleted first";
+}
+
 TEST_F(PluginPath, ForkNameFailuresGiveNil) {
   WriteFile("f", "0123");
   struct Case {
