@@ -25,7 +25,8 @@ enum class Kind { Nil, Integer, Int64, Boolean, String, MemoryBlock, FolderItem,
 // A host value. Strings, memoryblocks, folderitems and objects are
 // reference-counted host objects: a Value holds one reference and gives it
 // back when it goes, so values kept by a test never show up as leaks of the
-// plugin's.
+// plugin's. A Value that outlives its Host gives nothing back (the Host freed
+// everything when it went); drop such values before making the next Host.
 class Value {
  public:
   Value();  // nil
@@ -112,7 +113,7 @@ struct ExceptionInfo {
 // The outcome of a call by declaration.
 struct CallResult {
   Value value;                               // the result (nil for none)
-  std::vector<Value> args;                   // the arguments after the call: ByRef ones updated
+  std::vector<Value> args;                   // the arguments after the call, defaults filled in, ByRef ones updated
   std::optional<ExceptionInfo> exception;    // raised by the plugin during the call
   std::string error;                         // a host program error: no such member, wrong types
   bool ok() const { return error.empty() && !exception; }
@@ -163,9 +164,11 @@ class Host {
   const ClassInfo *FindClass(std::string_view name) const;  // case-insensitive
   std::vector<const MethodInfo *> ExtensionMethods(std::string_view hostClass) const;
   int declaredVersion() const;  // what "RegisterPluginVersion" received; -1 when never called
-  const std::vector<std::string> &diagnostics() const;  // refused records and declarations, faults
+  // Refused records and declarations, properties the plugin could not set.
+  const std::vector<std::string> &diagnostics() const;
 
-  // Values.
+  // Values. (Strings the plugin builds with "REALBuildString" start with
+  // encoding 0xFFFF until it sets one.)
   Value NewString(std::string_view bytes, uint32_t encoding = kREALTextEncodingUTF8);
   std::string StringBytes(const Value &s) const;
   uint32_t StringEncoding(const Value &s) const;

@@ -170,6 +170,64 @@ TEST(MemoryBlocks, AHandleOfAnotherKindIsAFault) {
   EXPECT_NE(host.faults()[0].find("memoryBlockGetPtr"), std::string::npos);
 }
 
+// A plugin that hands over a handle of the wrong kind gets the empty result
+// and a fault, and nothing it did not own is freed.
+TEST(Handles, OfTheWrongKindAreFaultsWithEmptyResults) {
+  Host host;
+  Value s = host.NewString("text");
+  Value m = host.NewMemoryBlock(4);
+  auto *asObject = static_cast<REALobject>(s.handle());
+  auto *asString = static_cast<REALstring>(m.handle());
+  Entry<REALUnlockObjectProc>("REALUnlockObject")(asObject);
+  Entry<RuntimeRaiseExceptionProc>("RuntimeRaiseException")(asObject);
+  Entry<REALSetPropValueIntProc>("REALSetPropValueInt")(asObject, "ErrorNumber", 1);
+  Entry<REALLockStringProc>("REALLockString")(asString);
+  Entry<REALUnlockStringProc>("REALUnlockString")(asString);
+  EXPECT_EQ(Entry<REALGetStringEncodingProc>("REALGetStringEncoding")(asString), 0u);
+  EXPECT_STREQ(Entry<StringGetCStringProc>("StringGetCString")(asString), "");
+  EXPECT_EQ(Entry<REALConvertStringProc>("REALConvertString")(asString, kREALTextEncodingUTF8), nullptr);
+  EXPECT_EQ(Entry<memoryBlockGetSizeProc>("memoryBlockGetSize")(static_cast<REALmemoryBlock>(s.handle())), 0);
+  EXPECT_EQ(host.faults().size(), 9u);
+  EXPECT_EQ(host.StringBytes(s), "text");
+  EXPECT_EQ(host.MemoryBlockSize(m), 4);
+  EXPECT_EQ(host.Live().stringLocks, 0);
+}
+
+TEST(Handles, NilIsQuietlyNothing) {
+  Host host;
+  Entry<REALUnlockObjectProc>("REALUnlockObject")(nullptr);
+  Entry<RuntimeRaiseExceptionProc>("RuntimeRaiseException")(nullptr);
+  Entry<REALLockStringProc>("REALLockString")(nullptr);
+  Entry<REALUnlockStringProc>("REALUnlockString")(nullptr);
+  Entry<REALSetStringEncodingProc>("REALSetStringEncoding")(nullptr, 0);
+  Entry<REALSetPropValueStringProc>("REALSetPropValueString")(nullptr, "Message", nullptr);
+  EXPECT_TRUE(host.faults().empty());
+  EXPECT_EQ(Entry<PluginNewInstanceProc>("PluginNewInstance")("NoSuchClass"), nullptr);
+  EXPECT_EQ(Entry<PluginNewInstanceProc>("PluginNewInstance")(nullptr), nullptr);
+}
+
+TEST(Properties, SetByThePluginFollowTheLanguagesRules) {
+  Host host;
+  Value e = Value::Adopt(Kind::Object, Entry<PluginNewInstanceProc>("PluginNewInstance")("nilobjectexception"));
+  ASSERT_EQ(host.ClassOf(e), "NilObjectException");
+  auto *o = static_cast<REALobject>(e.handle());
+  Value text = host.NewString("why", kREALTextEncodingASCII);
+  Entry<REALSetPropValueStringProc>("REALSetPropValueString")(o, "message", static_cast<REALstring>(text.handle()));
+  Entry<REALSetPropValueIntProc>("REALSetPropValueInt")(o, "ERRORNUMBER", -3);
+  EXPECT_EQ(host.StringBytes(host.Get(e, "Message").value), "why");
+  EXPECT_EQ(host.Get(e, "ErrorNumber").value.integer(), -3);
+  EXPECT_TRUE(host.diagnostics().empty());
+  Entry<REALSetPropValueIntProc>("REALSetPropValueInt")(o, "Message", 1);
+  Entry<REALSetPropValueIntProc>("REALSetPropValueInt")(o, "Missing", 1);
+  ASSERT_EQ(host.diagnostics().size(), 2u);
+  EXPECT_NE(host.diagnostics()[0].find("Type mismatch"), std::string::npos) << host.diagnostics()[0];
+  EXPECT_NE(host.diagnostics()[1].find("does not exist"), std::string::npos) << host.diagnostics()[1];
+  text = Value();
+  EXPECT_EQ(host.Live().strings, 1) << "the exception holds its message";
+  e = Value();
+  EXPECT_EQ(host.Live(), Accounting{});
+}
+
 class FolderItems : public ::testing::Test {
  protected:
   // The reference and name the host gives for a path, if it gives one.
