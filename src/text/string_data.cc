@@ -26,6 +26,8 @@ bool CopyStringData(REALstring string, uint32_t encoding, REALstringData *record
 
   int32_t length = pLenB(source);
   const char *bytes = pCString(source);
+  // No block for a length the record cannot carry with its four zeros, or
+  // when the C library has none to give: then there are no bytes at all.
   char *block = nullptr;
   if (length >= 0 && length <= INT32_MAX - 4 && (bytes || length == 0))
     block = static_cast<char *>(malloc(static_cast<size_t>(length) + 4));
