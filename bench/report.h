@@ -1,0 +1,49 @@
+// The figures of one run, how a child process hands them to its parent, and
+// how they are shown: a table on stdout and results.json.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+constexpr double kNone = NAN;
+
+// One line of the report. A ratio is always time over time: the plugin's
+// time per operation divided by the baseline's, median over the rounds, so
+// 1.00 is as fast as the baseline and 2.00 twice as slow.
+struct Row {
+  std::string section;       // "copy", "yield", "small", "metadata", "split"
+  std::string name;          // what was measured
+  std::string unit;          // "MB/s", "ns/call", "us/call", "ns/block", "yields/transfer"
+  double value = kNone;
+  std::string baselineName;  // empty when the row has no baseline
+  double baseline = kNone;
+  double ratio = kNone;
+  double target = kNone;     // the largest ratio (or, for "split", value) aimed at
+};
+
+struct ModeResults {
+  bool keepLargeAllocations = true;
+  std::vector<Row> rows;
+};
+
+struct RunInfo {
+  int64_t sizeBytes = 0;
+  int rounds = 0;
+  int64_t smallCalls = 0;
+  int64_t metadataCalls = 0;
+  std::string folder;
+  std::string build;  // "i386" or "x86_64"
+};
+
+// Rows as tab-separated lines, one a row, for the parent to read back.
+bool WriteRows(const std::string &path, const std::vector<Row> &rows);
+bool ReadRows(const std::string &path, std::vector<Row> *rows);
+
+void PrintTable(const RunInfo &info, const std::vector<ModeResults> &modes);
+bool WriteJson(const std::string &path, const RunInfo &info, const std::vector<ModeResults> &modes);
+
+}  // namespace bench

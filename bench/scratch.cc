@@ -1,0 +1,109 @@
+#include "scratch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "harness.h"
+
+namespace bench {
+
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+
+// Fills the whole buffer, or gives the short count at the end of the file.
+ssize_t ReadFully(int fd, char *buffer, size_t size, off_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+TempFolder::TempFolder(const std::string &parent) {
+  const std::string base = parent.empty() ? std::filesystem::temp_directory_path().string() : parent;
+  std::string pattern = base + "/lbs_bench.XXXXXX";
+  if (!mkdtemp(pattern.data())) Die("cannot make a folder in %s: %s", base.c_str(), std::strerror(errno));
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteSourceFile(const std::string &path, int64_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) Die("cannot create %s: %s", path.c_str(), std::strerror(errno));
+  std::vector<uint32_t> words(kChunk / sizeof(uint32_t));
+  uint32_t state = 0x9E3779B9u;  // xorshift32: cheap bytes that no layer can compress or skip
+  for (int64_t done = 0; done < size;) {
+    for (uint32_t &w : words) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      w = state;
+    }
+    const size_t n = static_cast<size_t>(std::min<int64_t>(size - done, kChunk));
+    if (pwrite(fd, words.data(), n, done) != static_cast<ssize_t>(n)) {
+      Die("cannot write %s: %s", path.c_str(), std::strerror(errno));
+    }
+    done += static_cast<int64_t>(n);
+  }
+  if (close(fd) != 0) Die("cannot close %s: %s", path.c_str(), std::strerror(errno));
+}
+
+void WarmPageCache(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) Die("cannot open %s: %s", path.c_str(), std::strerror(errno));
+  std::vector<char> buffer(kChunk);
+  for (off_t offset = 0;; offset += static_cast<off_t>(kChunk)) {
+    const ssize_t n = ReadFully(fd, buffer.data(), kChunk, offset);
+    if (n < 0) Die("cannot read %s: %s", path.c_str(), std::strerror(errno));
+    if (n == 0) break;
+  }
+  close(fd);
+}
+
+int64_t FileSize(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+bool SameContents(const std::string &a, const std::string &b) {
+  const int fa = open(a.c_str(), O_RDONLY);
+  const int fb = open(b.c_str(), O_RDONLY);
+  bool same = fa >= 0 && fb >= 0;
+  std::vector<char> ba(kChunk), bb(kChunk);
+  for (off_t offset = 0; same; offset += static_cast<off_t>(kChunk)) {
+    const ssize_t na = ReadFully(fa, ba.data(), kChunk, offset);
+    const ssize_t nb = ReadFully(fb, bb.data(), kChunk, offset);
+    same = na >= 0 && na == nb && std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) == 0;
+    if (na <= 0) break;
+  }
+  if (fa >= 0) close(fa);
+  if (fb >= 0) close(fb);
+  return same;
+}
+
+void RemoveFile(const std::string &path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    Die("cannot remove %s: %s", path.c_str(), std::strerror(errno));
+  }
+}
+
+}  // namespace bench
