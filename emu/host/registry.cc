@@ -161,7 +161,7 @@ bool ReadPropertyTable(const std::vector<PropertyEntry> &entries, uint32_t dataS
       *error = where + " has no valid name";
       return false;
     }
-    where += " " + std::string(e.name);
+    where.append(" ").append(e.name);
     std::string typeError;
     std::optional<Type> type = e.type ? ParseType(e.type, &typeError) : std::nullopt;
     if (!type) {
