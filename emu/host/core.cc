@@ -164,6 +164,8 @@ bool Core::ReleaseByPlugin(Kind kind, void *handle, const char *entryPoint) {
   int32_t refs = 0;
   switch (kind) {
     case Kind::String: refs = static_cast<HostString *>(handle)->refs; break;
+    case Kind::MemoryBlock: refs = static_cast<HostBlock *>(handle)->refs; break;
+    case Kind::FolderItem: refs = static_cast<HostFolder *>(handle)->refs; break;
     case Kind::Object: refs = static_cast<HostObject *>(handle)->refs; break;
     default: return false;
   }

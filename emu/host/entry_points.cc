@@ -92,11 +92,20 @@ void RuntimeRaiseException(REALobject exception) {
   core->Raise(o);
 }
 
+// MemoryBlock and FolderItem are classes of the language as well, so their
+// handles are objects to this entry point too.
 void REALUnlockObject(REALobject object) {
   Core *core = Enter(EP::REALUnlockObject);
-  HostObject *o;
-  if (!core || !Check(core, object, AsObject, "REALUnlockObject", &o) || !o) return;
-  core->ReleaseByPlugin(Kind::Object, o, "REALUnlockObject");
+  if (!core || !object) return;
+  if (HostObject *o = AsObject(object)) {
+    core->ReleaseByPlugin(Kind::Object, o, "REALUnlockObject");
+  } else if (HostBlock *b = AsBlock(reinterpret_cast<REALmemoryBlock>(object))) {
+    core->ReleaseByPlugin(Kind::MemoryBlock, b, "REALUnlockObject");
+  } else if (HostFolder *f = AsFolder(reinterpret_cast<REALfolderItem>(object))) {
+    core->ReleaseByPlugin(Kind::FolderItem, f, "REALUnlockObject");
+  } else {
+    core->Fault("REALUnlockObject: given a handle that is no live object");
+  }
 }
 
 REALstring REALBuildString(const char *bytes, int32_t byteCount) {

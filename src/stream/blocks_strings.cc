@@ -77,10 +77,13 @@ REALmemoryBlock LFReadBlock(REALobject instance, int32_t count) {
     RaiseOutOfMemory(read.size());
     return nullptr;
   }
-  // The host interface has no call that gives a memoryblock back, so a
-  // block whose bytes cannot be reached stays with the host.
+  // A block whose bytes cannot be reached is given back: nothing the call
+  // took outlives it.
   void *bytes = REALMemoryBlockGetPtr(block);
-  if (bytes == nullptr) return nullptr;
+  if (bytes == nullptr) {
+    REALUnlockObject(reinterpret_cast<REALobject>(block));
+    return nullptr;
+  }
   memcpy(bytes, read.bytes(), static_cast<size_t>(read.size()));
   return block;
 }

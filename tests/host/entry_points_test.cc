@@ -162,6 +162,21 @@ TEST(MemoryBlocks, HoldZeroFilledBytesOfTheirSize) {
   EXPECT_EQ(host.Live().memoryBlocks, 2);
 }
 
+// MemoryBlock and FolderItem are classes of the language: a plugin gives
+// back the reference it was handed for one with "REALUnlockObject".
+TEST(MemoryBlocks, AndFolderItemsAreReleasedAsObjects) {
+  Host host;
+  auto unlock = Entry<REALUnlockObjectProc>("REALUnlockObject");
+  unlock(reinterpret_cast<REALobject>(Entry<newMemoryBlockProc>("newMemoryBlock")(8)));
+  EXPECT_EQ(host.Live().memoryBlocks, 0);
+  Value kept = host.NewMemoryBlock(4);
+  Value folder = host.NewFolderItem("/tmp");
+  unlock(static_cast<REALobject>(kept.handle()));
+  unlock(static_cast<REALobject>(folder.handle()));
+  EXPECT_EQ(host.faults().size(), 2u) << "references held by the test are not the plugin's to release";
+  EXPECT_EQ(host.MemoryBlockSize(kept), 4);
+}
+
 TEST(MemoryBlocks, AHandleOfAnotherKindIsAFault) {
   Host host;
   Value s = host.NewString("x");

@@ -165,22 +165,14 @@ TEST_F(PluginTransfers, MemoryblockThatCannotBeMadeRaisesOutOfMemory) {
 
 TEST_F(PluginTransfers, MemoryblockWhoseBytesCannotBeReachedGivesNil) {
   WriteFile("f", "0123456789");
-  {
-    Value stream = Open("f", false);
-    SetPosition(stream, 7);
-    host().FailCalls("memoryBlockGetPtr");
-    hostemu::Accounting before = host().Live();
-    CallResult result = host().Call(stream, "ReadBlock", {Value::Integer(5)});
-    EXPECT_TRUE(result.value.isNil());
-    EXPECT_FALSE(result.exception) << "nothing is raised";
-    EXPECT_EQ(Lasterror(stream), eofErr);
-    // The host interface offers no call that gives a memoryblock back: the
-    // one block made stays with the host, and nothing else does.
-    hostemu::Accounting expected = before;
-    ++expected.memoryBlocks;
-    EXPECT_EQ(host().Live(), expected);
-  }
-  AbandonHost();
+  Value stream = Open("f", false);
+  SetPosition(stream, 7);
+  host().FailCalls("memoryBlockGetPtr");
+  CallResult result = Call(stream, "ReadBlock", {Value::Integer(5)});
+  EXPECT_TRUE(result.value.isNil());
+  EXPECT_FALSE(result.exception) << "nothing is raised";
+  EXPECT_EQ(Lasterror(stream), eofErr);
+  EXPECT_EQ(host().calls("REALUnlockObject"), 1) << "the block made is given back";
 }
 
 TEST_F(PluginTransfers, HostWithoutMemoryblocksRaisesOutOfMemory) {
