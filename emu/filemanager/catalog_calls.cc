@@ -8,6 +8,7 @@
 
 #include "errors.h"
 #include "faults.h"
+#include "finder_info.h"
 #include "open_forks.h"
 #include "sidecar.h"
 #include "unicode.h"
@@ -56,6 +57,7 @@ OSErr FillCatalogInfo(const Object& object, FSCatalogInfoBitmap which, FSCatalog
     if (err != noErr) return err;
   }
   bool folder = object.st.IsDirectory();
+  fm::SwapFinderInfo(sidecar.finderInfo, folder);
   if (which & kFSCatInfoNodeFlags) info->nodeFlags = folder ? kFSNodeIsDirectoryMask : 0;
   if (which & kFSCatInfoParentDirID) info->parentDirID = fm::ParentNodeId(object);
   if (which & kFSCatInfoNodeID) info->nodeID = fm::NodeId(object);
@@ -100,6 +102,7 @@ OSErr CreateFile(const std::string& path, FSCatalogInfoBitmap which, const FSCat
     uint8_t finderInfo[appledouble::kFinderInfoSize] = {};
     if (which & kFSCatInfoFinderInfo) memcpy(finderInfo, info->finderInfo, 16);
     if (which & kFSCatInfoFinderXInfo) memcpy(finderInfo + 16, info->extFinderInfo, 16);
+    fm::SwapFinderInfo(finderInfo, false);
     appledouble::Layout layout;
     err = fm::CreateSidecar(fm::SidecarPath(path), finderInfo, &fd, &layout);
     if (err == noErr) close(fd);

@@ -1,6 +1,6 @@
 #include "files/opening.h"
 
-#include <stddef.h>
+#include <string.h>
 
 #include "files/new_stream.h"
 #include "plugin/exceptions.h"
@@ -27,11 +27,6 @@ REALobject OpenStreamOnFile(const FSRef &file, const HFSUniStr255 &forkName, SIn
 }
 
 namespace {
-
-// Finder info bytes stand as on disk: each code most significant byte first.
-void StoreCode(OSType code, UInt8 *bytes) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<UInt8>(code >> (24 - 8 * i));
-}
 
 // A type or creator string counts as given when it holds some text.
 bool HoldsText(REALstring string) {
@@ -62,8 +57,10 @@ REALobject CreateStreamInFolder(const FSRef &parent, const HFSUniStr255 &leafNam
   FSCatalogInfo info{};
   FSCatalogInfoBitmap whichInfo = kFSCatInfoNone;
   if (types.given) {
-    StoreCode(types.fileType, info.finderInfo + offsetof(FileInfo, fileType));
-    StoreCode(types.fileCreator, info.finderInfo + offsetof(FileInfo, fileCreator));
+    FileInfo fileInfo{};
+    fileInfo.fileType = types.fileType;
+    fileInfo.fileCreator = types.fileCreator;
+    memcpy(info.finderInfo, &fileInfo, sizeof fileInfo);
     whichInfo = kFSCatInfoFinderInfo;
   }
   FSRef newFile;

@@ -42,6 +42,29 @@ constexpr uint32_t kMagic = 0x00051607;
 constexpr uint32_t kVersion = 0x00020000;
 constexpr char kFinderInfo16[] = "TEXTttxt\x01\x00\x00\x10\x00\x20\x00\x00";
 
+// kFinderInfo16 as programs see it: the fields of a FileInfo, in native order.
+FileInfo NativeFinderInfo() {
+  FileInfo info{};
+  info.fileType = 0x54455854;     // 'TEXT'
+  info.fileCreator = 0x74747874;  // 'ttxt'
+  info.finderFlags = 0x0100;
+  info.locationV = 0x0010;
+  info.locationH = 0x0020;
+  return info;
+}
+
+void ExpectNativeFinderInfo(const UInt8 finderInfo[16]) {
+  FileInfo got;
+  memcpy(&got, finderInfo, sizeof got);
+  FileInfo want = NativeFinderInfo();
+  EXPECT_EQ(got.fileType, want.fileType);
+  EXPECT_EQ(got.fileCreator, want.fileCreator);
+  EXPECT_EQ(got.finderFlags, want.finderFlags);
+  EXPECT_EQ(got.locationV, want.locationV);
+  EXPECT_EQ(got.locationH, want.locationH);
+  EXPECT_EQ(got.reservedField, 0);
+}
+
 uint32_t Load32(const std::string& s, size_t at) {
   return uint32_t{static_cast<uint8_t>(s[at])} << 24 | uint32_t{static_cast<uint8_t>(s[at + 1])} << 16 |
          uint32_t{static_cast<uint8_t>(s[at + 2])} << 8 | static_cast<uint8_t>(s[at + 3]);
@@ -155,7 +178,7 @@ TEST_F(SidecarTest, MacOSSidecarIsReadAndUpdatedWithoutDamage) {
   WriteFile(Sidecar("file"), original);
   FSCatalogInfo info = CatalogInfo(Ref(Path("file")), kFSCatInfoRsrcSizes | kFSCatInfoFinderInfo);
   EXPECT_EQ(info.rsrcLogicalSize, 300u);
-  EXPECT_EQ(memcmp(info.finderInfo, kFinderInfo16, 16), 0);
+  ExpectNativeFinderInfo(info.finderInfo);
   EXPECT_EQ(ReadResource("file"), std::string(300, 'r'));
   // A reader open from before the write sees it.
   FSIORefNum reader = OpenFile("file", true, fsRdPerm);
@@ -270,7 +293,7 @@ TEST_F(SidecarTest, SidecarWithoutAResourceForkEntryHasAnEmptyFork) {
   WriteFile(Sidecar("file"), Header({{9, 38, 32}}).Raw(std::string(kFinderInfo16, 16)).Zeros(16).str());
   FSCatalogInfo info = CatalogInfo(Ref(Path("file")), kFSCatInfoRsrcSizes | kFSCatInfoFinderInfo);
   EXPECT_EQ(info.rsrcLogicalSize, 0u);
-  EXPECT_EQ(memcmp(info.finderInfo, kFinderInfo16, 16), 0);
+  ExpectNativeFinderInfo(info.finderInfo);
   EXPECT_EQ(ReadResource("file"), "");
 }
 
@@ -278,7 +301,8 @@ TEST_F(SidecarTest, FinderInfoGivenAtCreationLandsInTheSidecar) {
   FSRef folder = Ref(dir());
   FSCatalogInfo info;
   memset(&info, 0, sizeof(info));
-  memcpy(info.finderInfo, kFinderInfo16, 16);
+  FileInfo native = NativeFinderInfo();
+  memcpy(info.finderInfo, &native, sizeof native);
   memcpy(info.extFinderInfo, "0123456789abcdef", 16);
   std::u16string name = U16("typed");
   FSRef created;
@@ -290,7 +314,7 @@ TEST_F(SidecarTest, FinderInfoGivenAtCreationLandsInTheSidecar) {
             Header({{9, 50, 32}, {2, 82, 0}}).Raw(std::string(kFinderInfo16, 16)).Zeros(16).str());
   EXPECT_EQ(ReadFile(Path("typed")), "");
   FSCatalogInfo back = CatalogInfo(created, kFSCatInfoFinderInfo | kFSCatInfoRsrcSizes);
-  EXPECT_EQ(memcmp(back.finderInfo, kFinderInfo16, 16), 0);
+  ExpectNativeFinderInfo(back.finderInfo);
   EXPECT_EQ(back.rsrcLogicalSize, 0u);
   // Without Finder info, no sidecar.
   name = U16("plain");

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstring>
 #include <cstdlib>
 
 #include "builtin_tables.h"
@@ -91,9 +92,13 @@ Value FinderCode(BuiltinContext &context, const Value &item, bool creator) {
       FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) != noErr) {
     return Value::Text({});
   }
-  const size_t offset = creator ? offsetof(FileInfo, fileCreator) : offsetof(FileInfo, fileType);
-  std::string code(reinterpret_cast<const char *>(info.finderInfo) + offset, 4);
-  if (code == std::string(4, '\0')) code.clear();
+  FileInfo fileInfo;
+  memcpy(&fileInfo, info.finderInfo, sizeof fileInfo);
+  const OSType value = creator ? fileInfo.fileCreator : fileInfo.fileType;
+  std::string code;
+  if (value != 0) {
+    for (int shift = 24; shift >= 0; shift -= 8) code += static_cast<char>(value >> shift);
+  }
   return Value::Text(std::move(code), kREALTextEncodingMacRoman);
 }
 
