@@ -226,6 +226,18 @@ bool PrepareMethods(const std::vector<MethodInfo> &methods, bool takesReceiver, 
   return true;
 }
 
+// Reads a record handed to the registration entry point `where`, in the
+// layout of the declared interface version; refuses it with a diagnostic.
+bool ReadRegisteredRecord(Core &core, const REALclassDefinition *definition, int declaredVersion,
+                          const std::string &where, Definition *d) {
+  std::string error;
+  if (!definition) error = "no record";
+  else if (!ReadRecord(definition, declaredVersion, d, &error)) error = "record refused: " + error;
+  if (error.empty()) return true;
+  core.Diagnose(where + ": " + error);
+  return false;
+}
+
 }  // namespace
 
 const ClassRecord *Core::AddClass(std::unique_ptr<ClassRecord> record) {
@@ -265,16 +277,9 @@ void Core::RegisterBuiltInClasses() {
 
 void Core::RegisterClass(REALclassDefinition *definition) {
   const std::string where = "PluginRegisterClass";
-  if (!definition) {
-    Diagnose(where + ": no record");
-    return;
-  }
   Definition d;
+  if (!ReadRegisteredRecord(*this, definition, declaredVersion_, where, &d)) return;
   std::string error;
-  if (!ReadRecord(definition, declaredVersion_, &d, &error)) {
-    Diagnose(where + ": record refused: " + error);
-    return;
-  }
   if (!IsIdentifier(d.name)) {
     Diagnose(where + ": record refused: no valid class name");
     return;
@@ -323,16 +328,9 @@ void Core::RegisterClass(REALclassDefinition *definition) {
 
 void Core::RegisterExtension(REALclassDefinition *definition) {
   const std::string where = "PluginRegisterClassExtension";
-  if (!definition) {
-    Diagnose(where + ": no record");
-    return;
-  }
   Definition d;
+  if (!ReadRegisteredRecord(*this, definition, declaredVersion_, where, &d)) return;
   std::string error;
-  if (!ReadRecord(definition, declaredVersion_, &d, &error)) {
-    Diagnose(where + ": record refused: " + error);
-    return;
-  }
   std::string hostClass;
   if (d.name) {
     for (const char *builtIn : {"FolderItem", "MemoryBlock", "String"}) {
