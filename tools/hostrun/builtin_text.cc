@@ -1,4 +1,4 @@
-// Str, Hex, Len, LenB, Chr, Asc, Left, Mid, Right.
+// Str, Hex, Len, LenB, Chr, Asc, Left, Mid, Right, StrComp.
 
 #include <algorithm>
 #include <cinttypes>
@@ -87,6 +87,16 @@ bool Mid(BuiltinContext &, std::vector<Value> &args, Value *result) {
   return true;
 }
 
+// StrComp(a, b, mode): mode 0 compares the bytes, any other mode the text
+// without regard to case, as = does; -1, 0 or 1.
+bool StrComp(BuiltinContext &, std::vector<Value> &args, Value *result) {
+  const std::string &a = args[0].bytes;
+  const std::string &b = args[1].bytes;
+  int order = args[2].number == 0 ? a.compare(b) : CompareText(a, b);
+  *result = Value::Number(order < 0 ? -1 : order > 0 ? 1 : 0);
+  return true;
+}
+
 }  // namespace
 
 const std::vector<Builtin> &TextBuiltins() {
@@ -104,6 +114,9 @@ const std::vector<Builtin> &TextBuiltins() {
       {S::Function,
        Declare("Mid", {{"s", Kind::String}, {"start", Kind::Integer}, {"length", Kind::Integer, true}}, Kind::String),
        Mid},
+      {S::Function,
+       Declare("StrComp", {{"a", Kind::String}, {"b", Kind::String}, {"mode", Kind::Integer}}, Kind::Integer),
+       StrComp},
   };
   return table;
 }

@@ -41,6 +41,19 @@ const char *OperatorText(BinaryOp op) {
   return "?";
 }
 
+// Where an expression begins: the leftmost token of its text.
+Location Start(const ast::Expr &e) {
+  switch (e.kind) {
+    case ExprKind::Member:
+    case ExprKind::Call:
+    case ExprKind::Binary:
+    case ExprKind::IsA:
+      return Start(*e.operand);
+    default:
+      return e.where;
+  }
+}
+
 // Errors are reported once, at the first one; every checking function returns
 // null or false after it, and callers return at once.
 class Checker {
@@ -504,7 +517,7 @@ class Checker {
       if (!type) return false;
       ir::StmtPtr declare = Statement(ir::StmtOp::Declare, d.where);
       if (d.init) {
-        declare->value = CoerceChecked(CheckValue(*d.init), *type, d.init->where, "the initial value of " + d.name);
+        declare->value = CoerceChecked(CheckValue(*d.init), *type, Start(*d.init), "the initial value of " + d.name);
         if (!declare->value) return false;
       }
       declare->slot = Declare(d.name, d.where, *type, block);
@@ -544,7 +557,7 @@ class Checker {
     } else {
       return FailNull(target.where, "this cannot be assigned");
     }
-    assign->value = CoerceChecked(CheckValue(*stmt.value), type, stmt.value->where, "the value");
+    assign->value = CoerceChecked(CheckValue(*stmt.value), type, Start(*stmt.value), "the value");
     if (!assign->value) return nullptr;
     return assign;
   }
@@ -606,12 +619,12 @@ class Checker {
     Type type;
     ExprPtr start, limit, step;
     auto bounds = [&]() {
-      start = CoerceChecked(CheckValue(*stmt.value), type, stmt.value->where, "the start of the loop");
+      start = CoerceChecked(CheckValue(*stmt.value), type, Start(*stmt.value), "the start of the loop");
       if (!start) return false;
-      limit = CoerceChecked(CheckValue(*stmt.limit), type, stmt.limit->where, "the end of the loop");
+      limit = CoerceChecked(CheckValue(*stmt.limit), type, Start(*stmt.limit), "the end of the loop");
       if (!limit) return false;
       if (stmt.step) {
-        step = CoerceChecked(CheckValue(*stmt.step), type, stmt.step->where, "the step of the loop");
+        step = CoerceChecked(CheckValue(*stmt.step), type, Start(*stmt.step), "the step of the loop");
         if (!step) return false;
       } else {
         step = Make(Op::Constant, type, stmt.where);

@@ -337,7 +337,7 @@ bool Interpreter::CallMethod(const ir::Expr &e, Value *out) {
   }
   call += ")";
 
-  BeginCall(call);
+  BeginCall(e.where, call);
   hostemu::CallResult result;
   switch (method.kind) {
     case MemberKind::Instance:
@@ -370,7 +370,7 @@ bool Interpreter::GetProperty(const ir::Expr &e, Value *out) {
   const hostemu::PropertyInfo &p = *e.property.info;
   bool traced = p.getter != REALstandardGetter;
   std::string call = Describe(&receiver, e.operands[0]->type, p.name);
-  if (traced) BeginCall(call);
+  if (traced) BeginCall(e.where, call);
   hostemu::CallResult result = context_.host.Get(receiver.handle, p.name);
   if (traced) EndCall(e.where, call, result, e.type, &receiver);
   if (!Settle(result, e.where)) return false;
@@ -386,7 +386,7 @@ bool Interpreter::SetProperty(const ir::Stmt &stmt, const Value &receiver, const
   hostemu::Value v = ToHost(context_.host, value, FromHost(p.type));
   bool traced = p.setter != REALstandardSetter;
   std::string call = Describe(&receiver, receiverType, p.name) + " = " + ShowHost(context_.host, v);
-  if (traced) BeginCall(call);
+  if (traced) BeginCall(stmt.where, call);
   hostemu::CallResult result = context_.host.Set(receiver.handle, p.name, std::move(v));
   if (traced) EndCall(stmt.where, call, result, Type(), &receiver);
   return Settle(result, stmt.where);
@@ -442,8 +442,8 @@ std::string Interpreter::Describe(const Value *receiver, const Type &type, const
   return cls + "." + member;
 }
 
-void Interpreter::BeginCall(const std::string &call) {
-  if (context_.progress) context_.progress->Begin(context_.fileName + ": " + call);
+void Interpreter::BeginCall(Location where, const std::string &call) {
+  if (context_.progress) context_.progress->Begin(context_.fileName + ":" + std::to_string(where.line) + ": " + call);
 }
 
 // One line per call: what was called with what, what came back, and the

@@ -74,7 +74,7 @@ class Interpreter {
 
   // --trace and --progress around a call into the plugin.
   std::string Describe(const Value *receiver, const Type &type, const std::string &member) const;
-  void BeginCall(const std::string &call);
+  void BeginCall(Location where, const std::string &call);
   void EndCall(Location where, const std::string &call, const hostemu::CallResult &result, const Type &resultType,
                const Value *receiver);
 

@@ -49,10 +49,6 @@ class Parser {
   std::optional<ast::Program> Run() {
     ast::Program program;
     if (!ParseBlock(&program.body, {})) return std::nullopt;
-    if (Peek().kind != TokenKind::End) {
-      Fail(Peek(), Describe(Peek()) + " without a matching statement");
-      return std::nullopt;
-    }
     return program;
   }
 
@@ -122,6 +118,14 @@ class Parser {
 
   bool ParseType(ast::TypeRef *type) { return ExpectName(&type->name, &type->where); }
 
+  // The words that end or divide a statement of several lines.
+  bool IsCloser(const Token &t) const {
+    for (std::string_view word : {"End", "Else", "ElseIf", "Wend", "Next", "Catch"}) {
+      if (IsWord(t, word)) return true;
+    }
+    return false;
+  }
+
   // Statements up to a line that starts with one of the closing words (End,
   // Else, Next, ...), which is left for the caller.
   bool ParseBlock(Block *block, std::initializer_list<std::string_view> closers) {
@@ -162,6 +166,9 @@ class Parser {
       stmt = ParseExit();
     } else if (IsWord(first, "Print")) {
       stmt = ParsePrint();
+    } else if (IsCloser(first)) {
+      Fail(first, Describe(first) + " without a matching statement");
+      return nullptr;
     } else if (first.kind == TokenKind::Name && IsKeyword(first.text) && !IsWord(first, "Call") &&
                !IsWord(first, "New")) {
       Fail(first, "unexpected " + Describe(first));

@@ -25,8 +25,8 @@ void Progress::Tick() {
   static constexpr char kSpinner[] = "|/-\\";
   double seconds = std::chrono::duration<double>(now - started_).count();
   char status[64];
-  std::snprintf(status, sizeof status, " %c %.1f s, %ld yields", kSpinner[frame_++ & 3],
-                seconds, yields_);
+  std::snprintf(status, sizeof status, " %c %.1f s, %ld yield%s", kSpinner[frame_++ & 3], seconds, yields_,
+                yields_ == 1 ? "" : "s");
   terminal_ << '\r' << call_ << status << "\033[K" << std::flush;
   shown_ = true;
   lastDrawn_ = now;

@@ -1,0 +1,138 @@
+// Every way a program ends badly: a syntax or type error (status 2,
+// file:line:column: message, nothing run), an exception no Try catches
+// (status 1, file:line: class: message, after what ran before it), and what
+// the host's accounting finds at the end (status 3).
+
+#include "support.h"
+
+namespace hostrun_test {
+namespace {
+
+struct ErrorCase {
+  const char *name;
+  const char *program;
+  int status;
+  const char *out;
+  const char *err;
+};
+
+void PrintTo(const ErrorCase &c, std::ostream *os) { *os << c.name; }
+
+class Errors : public HostrunTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(Errors, EndTheProgram) {
+  Outcome outcome = Run(GetParam().program);
+  EXPECT_EQ(outcome.status, GetParam().status) << outcome;
+  EXPECT_EQ(outcome.out, GetParam().out);
+  EXPECT_EQ(outcome.err, GetParam().err);
+}
+
+// A type error anywhere stops the program before its first statement.
+const ErrorCase kProgramErrors[] = {
+    {"SyntaxError", "Print \"before\"\nIf True\n", 2, "", "test.bas:2:8: expected Then but found the end of the line\n"},
+    {"UnknownName", "Print \"before\"\nPrint total", 2, "", "test.bas:2:7: unknown name 'total'\n"},
+    {"UnknownType", "Dim s As Strem", 2, "", "test.bas:1:10: unknown type 'Strem'\n"},
+    {"UnknownFunction", "Print Lenght(\"a\")", 2, "", "test.bas:1:7: unknown function 'Lenght'\n"},
+    {"AlreadyDeclared", "Dim x As Integer\nDim X As String", 2, "", "test.bas:2:5: 'X' is already declared\n"},
+    {"VariableOutOfItsBlock", "If True Then\n  Dim x As Integer\nEnd If\nx = 1", 2, "", "test.bas:4:1: unknown name 'x'\n"},
+    {"InitialValueOfTheWrongType", "Dim i As Integer = \"a\"", 2, "",
+     "test.bas:1:20: the initial value of i must be Integer, not String\n"},
+    {"AssignmentOfTheWrongType", "Dim b As Boolean\nb = 1", 2, "", "test.bas:2:5: the value must be Boolean, not Integer\n"},
+    {"NilIsNoString", "Dim s As String = Nil", 2, "", "test.bas:1:19: the initial value of s must be String, not Nil\n"},
+    {"OperatorTypes", "Print 1 + \"a\"", 2, "", "test.bas:1:9: operator + cannot take Integer and String\n"},
+    {"JoinTakesStrings", "Print \"a\" & 1", 2, "", "test.bas:1:11: operator & cannot take String and Integer\n"},
+    {"OrderingBooleans", "Print True < False", 2, "", "test.bas:1:12: operator < cannot take Boolean and Boolean\n"},
+    {"ConditionMustBeBoolean", "If 1 Then Print 1", 2, "", "test.bas:1:4: If needs a Boolean condition, not Integer\n"},
+    {"WhileConditionMustBeBoolean", "While \"x\"\nWend", 2, "", "test.bas:1:7: While needs a Boolean condition, not String\n"},
+    {"LoopCounterType", "Dim s As String\nFor s = 1 To 2\nNext", 2, "",
+     "test.bas:2:5: a loop counter must be Integer or Int64, not String\n"},
+    {"ExitForOutsideAFor", "While True\n  Exit For\nWend", 2, "", "test.bas:2:3: Exit For outside a For loop\n"},
+    {"ExitWhileOutsideAWhile", "Exit While", 2, "", "test.bas:1:1: Exit While outside a While loop\n"},
+    {"PrintOfAnObject", "Dim m As New MemoryBlock(1)\nPrint m", 2, "", "test.bas:2:7: Print cannot show a MemoryBlock\n"},
+    {"BuiltInArgumentCount", "Print Left(\"a\")", 2, "", "test.bas:1:7: Left takes 2 arguments, not 1\n"},
+    {"BuiltInArgumentType", "Print Len(1)", 2, "", "test.bas:1:7: argument 1 (s) of Len must be String, not Integer\n"},
+    {"NoSuchMember", "Dim f As FolderItem\nPrint f.Size", 2, "", "test.bas:2:9: FolderItem has no member named 'Size'\n"},
+    {"NilHasNoMembers", "Print Nil.Name", 2, "", "test.bas:1:11: Nil has no members\n"},
+    {"NotAFunction", "Dim x As Integer\nPrint x(1)", 2, "", "test.bas:2:7: 'x' is a variable, not a function\n"},
+    {"CatchOfANonException", "Try\nCatch e As String\nEnd Try", 2, "", "test.bas:2:12: 'String' is not an exception class\n"},
+    {"IsANeedsAnObject", "Print 1 IsA RuntimeException", 2, "", "test.bas:1:9: IsA needs an object, not Integer\n"},
+    {"NewOfABuiltInValue", "Dim s As String = New String", 2, "", "test.bas:1:23: New cannot make a String\n"},
+    {"BuiltInMembersAreReadOnly", "Dim f As FolderItem\nf.Exists = True", 2, "",
+     "test.bas:2:3: FolderItem has no property named 'Exists'\n"},
+    {"AVariableIsNoStatement", "Dim x As Integer\nx", 2, "", "test.bas:2:1: this is a value, not a statement\n"},
+    {"APropertyIsNoStatement", "Dim m As New MemoryBlock(1)\nm.Byte(0)\nDim s As LargeBinaryStreamQZT\ns.Length", 2, "",
+     "test.bas:4:3: this is a value, not a statement\n"},
+};
+INSTANTIATE_TEST_SUITE_P(ProgramErrors, Errors, ::testing::ValuesIn(kProgramErrors), CaseName<ErrorCase>);
+
+// Whatever ran before the exception has printed.
+const ErrorCase kUncaught[] = {
+    {"OutOfBounds", "Dim m As New MemoryBlock(1)\nPrint \"before\"\nPrint m.Byte(5)\nPrint \"after\"", 1, "before\n",
+     "test.bas:3: OutOfBoundsException: bytes 5 to 6 are outside a memoryblock of 1 bytes\n"},
+    {"NilFolderItem", "Dim f As FolderItem\nIf True Then\n  Print f.Name\nEnd If", 1, "",
+     "test.bas:3: NilObjectException: the FolderItem is Nil\n"},
+    {"DivisionByZero", "Dim zero As Int64\nPrint 1 Mod zero", 1, "", "test.bas:2: RuntimeException: division by zero\n"},
+    {"NotCaughtByAnotherClass", "Try\n  Print 1 \\ 0\nCatch e As NilObjectException\nEnd Try", 1, "",
+     "test.bas:2: RuntimeException: division by zero\n"},
+    {"RaisedByThePlugin", "Dim f As FolderItem\nPrint f.LogicalFileDataLengthQZT", 1, "",
+     "test.bas:2: NilObjectException: folderitem is nil\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Uncaught, Errors, ::testing::ValuesIn(kUncaught), CaseName<ErrorCase>);
+
+TEST_F(HostrunTest, APluginThatCannotBeLoadedStopsEverything) {
+  hostrun::RunOptions options = Options();
+  options.pluginPath = PathOf("missing.bundle");
+  Outcome outcome = Run("Print 1", options);
+  EXPECT_EQ(outcome.status, hostrun::kExitProgramError);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err.rfind("hostrun: cannot load the plugin " + PathOf("missing.bundle") + ": ", 0), 0u)
+      << outcome.err;
+}
+
+// The fixture plugin misuses the host on purpose.
+class Accounting : public HostrunTest {
+ protected:
+  Outcome RunMisuse(const std::string &program) {
+    hostrun::RunOptions options = Options();
+    options.pluginPath = HOSTRUN_FIXTURE_PATH;
+    return Run(program, options);
+  }
+};
+
+TEST_F(Accounting, ALeakedStringEndsWithStatus3) {
+  Outcome outcome = RunMisuse("Print MisuseQZT.LeakString\nPrint \"done\"");
+  EXPECT_EQ(outcome.status, hostrun::kExitAccounting) << outcome;
+  EXPECT_EQ(outcome.out, "6\ndone\n");
+  EXPECT_EQ(outcome.err, "test.bas: leak: strings alive: 1 at the end of the program, 0 at its start\n");
+}
+
+TEST_F(Accounting, ALockNeverReleasedEndsWithStatus3) {
+  Outcome outcome = RunMisuse("MisuseQZT.LockForever(\"text\")");
+  EXPECT_EQ(outcome.status, hostrun::kExitAccounting) << outcome;
+  EXPECT_NE(outcome.err.find("test.bas: leak: string locks held: 1 at the end of the program, 0 at its start\n"),
+            std::string::npos)
+      << outcome.err;
+}
+
+TEST_F(Accounting, ALeakAfterAnUncaughtExceptionIsReportedToo) {
+  Outcome outcome = RunMisuse("Print MisuseQZT.LeakString\nPrint 1 \\ 0");
+  EXPECT_EQ(outcome.status, hostrun::kExitAccounting) << outcome;
+  EXPECT_EQ(outcome.err,
+            "test.bas:2: RuntimeException: division by zero\n"
+            "test.bas: leak: strings alive: 1 at the end of the program, 0 at its start\n");
+}
+
+// What the program itself holds at its end is released before the count:
+// values in variables, in blocks left by an exception, and the exception.
+TEST_F(HostrunTest, TheProgramsOwnValuesAreNoLeak) {
+  Outcome outcome = Run(
+      "Dim keep As New MemoryBlock(8)\nDim name As String = \"x\"\n"
+      "Dim f As FolderItem = SpecialFolder.Temporary.Child(\"kept\")\n"
+      "Dim s As LargeBinaryStreamQZT = f.CreateLargeBinaryStreamQZT(\"TEXT\", \"ttxt\")\n"
+      "While True\n  Dim inner As New MemoryBlock(4)\n  Print inner.Byte(9)\nWend");
+  EXPECT_EQ(outcome.status, hostrun::kExitUncaught) << outcome;
+  EXPECT_EQ(outcome.err, "test.bas:7: OutOfBoundsException: bytes 9 to 10 are outside a memoryblock of 4 bytes\n");
+}
+
+}  // namespace
+}  // namespace hostrun_test
