@@ -89,8 +89,8 @@ TEST_F(HostrunTest, APluginThatCannotBeLoadedStopsEverything) {
       << outcome.err;
 }
 
-// The fixture plugin misuses the host on purpose.
-class Accounting : public HostrunTest {
+// Programs against the fixture plugin, which misuses the host on purpose.
+class FixturePlugin : public HostrunTest {
  protected:
   Outcome RunMisuse(const std::string &program) {
     hostrun::RunOptions options = Options();
@@ -99,14 +99,30 @@ class Accounting : public HostrunTest {
   }
 };
 
-TEST_F(Accounting, ALeakedStringEndsWithStatus3) {
+// The overload chosen is the one the host calls: the nearest widths win, and
+// two equally near ones are refused before the program runs.
+TEST_F(FixturePlugin, OverloadsOfIntegerWidths) {
+  Outcome chosen = RunMisuse(
+      "Dim wide As Int64 = 1\n"
+      "Print MisuseQZT.Width(1), MisuseQZT.Width(wide), MisuseQZT.Width(3000000000)\n"
+      "Print MisuseQZT.Pick(1, wide), MisuseQZT.Pick(wide, 1)");
+  EXPECT_EQ(chosen.status, hostrun::kExitFinished) << chosen;
+  EXPECT_EQ(chosen.out, "Integer\tInt64\tInt64\nInteger, Int64\tInt64, Integer\n");
+
+  Outcome ambiguous = RunMisuse("Print \"ran\"\nPrint MisuseQZT.Pick(1, 2)");
+  EXPECT_EQ(ambiguous.status, hostrun::kExitProgramError);
+  EXPECT_EQ(ambiguous.out, "");
+  EXPECT_EQ(ambiguous.err, "test.bas:2:17: the call Pick(Integer, Integer) is ambiguous\n");
+}
+
+TEST_F(FixturePlugin, ALeakedStringEndsWithStatus3) {
   Outcome outcome = RunMisuse("Print MisuseQZT.LeakString\nPrint \"done\"");
   EXPECT_EQ(outcome.status, hostrun::kExitAccounting) << outcome;
   EXPECT_EQ(outcome.out, "6\ndone\n");
   EXPECT_EQ(outcome.err, "test.bas: leak: strings alive: 1 at the end of the program, 0 at its start\n");
 }
 
-TEST_F(Accounting, ALockNeverReleasedEndsWithStatus3) {
+TEST_F(FixturePlugin, ALockNeverReleasedEndsWithStatus3) {
   Outcome outcome = RunMisuse("MisuseQZT.LockForever(\"text\")");
   EXPECT_EQ(outcome.status, hostrun::kExitAccounting) << outcome;
   EXPECT_NE(outcome.err.find("test.bas: leak: string locks held: 1 at the end of the program, 0 at its start\n"),
@@ -114,7 +130,14 @@ TEST_F(Accounting, ALockNeverReleasedEndsWithStatus3) {
       << outcome.err;
 }
 
-TEST_F(Accounting, ALeakAfterAnUncaughtExceptionIsReportedToo) {
+TEST_F(FixturePlugin, AHostFaultEndsWithStatus3) {
+  Outcome outcome = RunMisuse("MisuseQZT.DisposeForged\nPrint \"done\"");
+  EXPECT_EQ(outcome.status, hostrun::kExitAccounting) << outcome;
+  EXPECT_EQ(outcome.out, "done\n");
+  EXPECT_EQ(outcome.err.rfind("test.bas: fault: ", 0), 0u) << outcome.err;
+}
+
+TEST_F(FixturePlugin, ALeakAfterAnUncaughtExceptionIsReportedToo) {
   Outcome outcome = RunMisuse("Print MisuseQZT.LeakString\nPrint 1 \\ 0");
   EXPECT_EQ(outcome.status, hostrun::kExitAccounting) << outcome;
   EXPECT_EQ(outcome.err,

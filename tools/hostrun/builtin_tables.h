@@ -3,8 +3,6 @@
 #pragma once
 
 #include <initializer_list>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "builtins.h"

@@ -60,8 +60,7 @@ int CallCost(const hostemu::Signature &s, const std::vector<Argument> &args, con
   return total;
 }
 
-}  // namespace
-
+// "Open(String, Boolean)": how a call's argument types read in messages.
 std::string DescribeArguments(std::string_view name, const std::vector<Argument> &args) {
   std::string text(name);
   text += "(";
@@ -71,6 +70,8 @@ std::string DescribeArguments(std::string_view name, const std::vector<Argument>
   }
   return text + ")";
 }
+
+}  // namespace
 
 Resolution ResolveOverload(std::string_view name, const std::vector<const hostemu::Signature *> &candidates,
                            const std::vector<Argument> &args, const Vocabulary &vocabulary) {

@@ -35,7 +35,4 @@ struct Resolution {
 Resolution ResolveOverload(std::string_view name, const std::vector<const hostemu::Signature *> &candidates,
                            const std::vector<Argument> &args, const Vocabulary &vocabulary);
 
-// "Open(String, Boolean)": how a call's argument types read in messages.
-std::string DescribeArguments(std::string_view name, const std::vector<Argument> &args);
-
 }  // namespace hostrun

@@ -43,20 +43,4 @@ Type FromHost(const hostemu::Type &t) {
   return Type::Of(TypeKind::None);
 }
 
-hostemu::Kind HostKind(const Type &t) {
-  switch (t.kind) {
-    case TypeKind::Integer: return hostemu::Kind::Integer;
-    case TypeKind::Int64: return hostemu::Kind::Int64;
-    case TypeKind::Boolean: return hostemu::Kind::Boolean;
-    case TypeKind::String: return hostemu::Kind::String;
-    case TypeKind::MemoryBlock: return hostemu::Kind::MemoryBlock;
-    case TypeKind::FolderItem: return hostemu::Kind::FolderItem;
-    case TypeKind::Object: return hostemu::Kind::Object;
-    case TypeKind::None:
-    case TypeKind::Nil:
-      break;
-  }
-  return hostemu::Kind::Nil;
-}
-
 }  // namespace hostrun

@@ -37,6 +37,5 @@ std::string TypeName(const Type &t);
 
 // A type of a declaration registered with the host.
 Type FromHost(const hostemu::Type &t);
-hostemu::Kind HostKind(const Type &t);
 
 }  // namespace hostrun
