@@ -31,6 +31,15 @@ block.StringValue(0, 4) = "QZT!"
 s.WriteBlock(block, block.Size)
 Print "Wrote " + Str(s.Position) + " bytes; Lasterror " + Str(s.Lasterror)
 
+// The integers' bytes as the fork holds them.
+s.Position = 0
+Dim raw As MemoryBlock = s.ReadBlock(13)
+Dim shown As String
+For i As Integer = 0 To raw.Size - 1
+  shown = shown + " " + Right("0" + Hex(raw.Byte(i)), 2)
+Next
+Print "The integers in the fork:" + shown
+
 // Everything back, from the start.
 s.Position = 0
 s.LittleEndian = False
