@@ -112,16 +112,19 @@ const ProgramCase kBuiltIns[] = {
      "1\t0\t-1\n"},
     {"MemoryBlockBytesAndStrings",
      "Dim m As New MemoryBlock(4)\nm.Byte(0) = 65\nm.Byte(1) = 256 + 66\nm.StringValue(2, 2) = \"CDE\"\n"
-     "Print m.Size, m.Byte(1), m.StringValue(0, 4), LenB(m.StringValue(1, 0))",
-     "4\t66\tABCD\t0\n"},
+     "Print m.Size, m.Byte(1), m.StringValue(0, 4), LenB(m.StringValue(1, 0))\n"
+     "Dim empty As New MemoryBlock(0)\nempty.StringValue(0, 0) = \"x\"\nPrint empty.Size, LenB(empty.StringValue(0, 0))",
+     "4\t66\tABCD\t0\n0\t0\n"},
     {"MemoryBlockStringValuePadsWithZeros",
      "Dim m As New MemoryBlock(3)\nm.Byte(2) = 9\nm.StringValue(0, 3) = \"x\"\nPrint m.Byte(0), m.Byte(1), m.Byte(2)",
      "120\t0\t0\n"},
     {"FolderItemPaths",
      "Dim f As FolderItem = GetFolderItem(\"/a/b/c.txt\")\n"
      "Print f.Name, f.NativePath, f.Parent.NativePath, f.Parent.Child(\"d\").NativePath, f.Exists\n"
-     "Print GetFolderItem(\"/\").Parent Is Nil, GetFolderItem(\"/a/\").Name, GetFolderItem(\"/a\").Parent.NativePath",
-     "c.txt\t/a/b/c.txt\t/a/b\t/a/b/d\tFalse\nTrue\ta\t/\n"},
+     "Print GetFolderItem(\"/\").Parent Is Nil, GetFolderItem(\"/a/\").Name, GetFolderItem(\"/a\").Parent.NativePath\n"
+     "Print GetFolderItem(\"\").Child(\"x\").NativePath, GetFolderItem(\"/\").Child(\"y\").NativePath, "
+     "GetFolderItem(\"rel/z\").Parent.NativePath, GetFolderItem(\"rel\").Parent Is Nil",
+     "c.txt\t/a/b/c.txt\t/a/b\t/a/b/d\tFalse\nTrue\ta\t/\nx\t/y\trel\tTrue\n"},
     {"ExceptionsCarryClassMessageAndNumber",
      "Try\n  Dim m As New MemoryBlock(2)\n  Print m.Byte(2)\nCatch e As NilObjectException\n  Print \"wrong\"\n"
      "Catch e As RuntimeException\n  Print e IsA OutOfBoundsException, e IsA NilObjectException, e.ErrorNumber, e.Message\nEnd Try",

@@ -65,9 +65,10 @@ bool Parent(BuiltinContext &context, std::vector<Value> &args, Value *result) {
   return true;
 }
 
+// The item of that name in the folder; in the folder of no path, the bare name.
 bool Child(BuiltinContext &context, std::vector<Value> &args, Value *result) {
   std::string path = PathOf(context, args[0]);
-  if (path.back() != '/') path += '/';
+  if (!path.empty() && path.back() != '/') path += '/';
   *result = Value::Reference(context.host.NewFolderItem(path + args[1].bytes));
   return true;
 }

@@ -52,9 +52,12 @@ bool GetStringValue(BuiltinContext &context, std::vector<Value> &args, Value *re
   int64_t offset = args[1].number;
   int64_t length = args[2].number;
   if (!InBlock(context, args[0], offset, length)) return false;
-  const uint8_t *bytes = context.host.MemoryBlockBytes(args[0].handle);
-  *result = Value::Text(std::string(reinterpret_cast<const char *>(bytes) + offset, static_cast<size_t>(length)),
-                        kREALTextEncodingUnknown);
+  std::string text;
+  if (length > 0) {
+    const char *bytes = reinterpret_cast<const char *>(context.host.MemoryBlockBytes(args[0].handle));
+    text.assign(bytes + offset, static_cast<size_t>(length));
+  }
+  *result = Value::Text(std::move(text), kREALTextEncodingUnknown);
   return true;
 }
 
@@ -64,6 +67,7 @@ bool SetStringValue(BuiltinContext &context, std::vector<Value> &args, Value *) 
   int64_t offset = args[1].number;
   int64_t length = args[2].number;
   if (!InBlock(context, args[0], offset, length)) return false;
+  if (length == 0) return true;
   uint8_t *bytes = context.host.MemoryBlockBytes(args[0].handle) + offset;
   const std::string &text = args[3].bytes;
   size_t copied = std::min(text.size(), static_cast<size_t>(length));
