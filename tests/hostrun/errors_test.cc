@@ -130,6 +130,15 @@ TEST_F(FixturePlugin, ALockNeverReleasedEndsWithStatus3) {
       << outcome.err;
 }
 
+// What the host refuses while the program runs is a type error found late:
+// the program stops there with status 2.
+TEST_F(FixturePlugin, AResultTheHostRefusesStopsTheProgram) {
+  Outcome outcome = RunMisuse("Print \"before\"\nDim m As MisuseQZT = MisuseQZT.Stranger\nPrint \"after\"");
+  EXPECT_EQ(outcome.status, hostrun::kExitProgramError) << outcome;
+  EXPECT_EQ(outcome.out, "before\n");
+  EXPECT_EQ(outcome.err, "test.bas:2:32: MisuseQZT.Stranger gave an instance of OtherQZT where MisuseQZT was declared\n");
+}
+
 TEST_F(FixturePlugin, AHostFaultEndsWithStatus3) {
   Outcome outcome = RunMisuse("MisuseQZT.DisposeForged\nPrint \"done\"");
   EXPECT_EQ(outcome.status, hostrun::kExitAccounting) << outcome;
