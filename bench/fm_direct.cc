@@ -1,12 +1,13 @@
 #include "fm_direct.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "buffers.h"
 #include "file_manager.h"
-#include "page_buffer.h"
 #include "scratch.h"
 
 namespace bench {
@@ -78,24 +79,32 @@ OSErr WriteAsync(FSForkIOParam *pb) {
   return WaitFor(pb);
 }
 
-Variant Copy(const char *name, const CopyJob &job, Transfer read, Transfer write) {
+// With readPathBuffers, each block goes through the plugin's read path's
+// buffers (a new temporary, a new block, a copy) instead of one reused buffer.
+Variant Copy(const char *name, const CopyJob &job, Transfer read, Transfer write, bool readPathBuffers) {
   auto buffer = PageAlignedBuffer(static_cast<size_t>(job.block));
   return {
       name,
       [job] { RemoveFile(job.destination); },
-      [job, buffer, read, write]() -> int64_t {
+      [job, buffer, read, write, readPathBuffers]() -> int64_t {
         const FSIORefNum in = OpenDataForkOrDie(RefOrDie(job.source), fsRdPerm);
         const FSIORefNum out = CreateOrDie(job.destination);
         int64_t blocks = 0;
         FSForkIOParam pb;
         for (;;) {
-          FillRequest(&pb, in, buffer.get(), static_cast<uint32_t>(job.block));
+          char *bytes = readPathBuffers ? NewTemporary(static_cast<size_t>(job.block)) : buffer.get();
+          FillRequest(&pb, in, bytes, static_cast<uint32_t>(job.block));
           const OSErr err = read(&pb);
           if (err != noErr && err != eofErr) Die("fork read: %d", err);
           const uint32_t n = pb.actualCount;
-          if (n == 0) break;
-          FillRequest(&pb, out, buffer.get(), n);
+          if (n == 0) {
+            if (readPathBuffers) std::free(bytes);
+            break;
+          }
+          if (readPathBuffers) bytes = CopyToNewBlock(bytes, n);
+          FillRequest(&pb, out, bytes, n);
           if (const OSErr w = write(&pb); w != noErr) Die("fork write: %d", w);
+          if (readPathBuffers) std::free(bytes);
           ++blocks;
           if (err == eofErr) break;
         }
@@ -141,10 +150,12 @@ Variant Small(const std::string &name, const SmallJob &job, SInt8 permission, Tr
 
 }  // namespace
 
-Variant FmCopy(const CopyJob &job) { return Copy("PBReadForkSync/PBWriteForkSync", job, ReadSync, WriteSync); }
+Variant FmCopy(const CopyJob &job, bool readPathBuffers) {
+  return Copy("PBReadForkSync/PBWriteForkSync", job, ReadSync, WriteSync, readPathBuffers);
+}
 
-Variant FmAsyncCopy(const CopyJob &job) {
-  return Copy("PBReadForkAsync/PBWriteForkAsync, polled", job, ReadAsync, WriteAsync);
+Variant FmAsyncCopy(const CopyJob &job, bool readPathBuffers) {
+  return Copy("PBReadForkAsync/PBWriteForkAsync, polled", job, ReadAsync, WriteAsync, readPathBuffers);
 }
 
 Variant FmSmallRead(const SmallJob &job) {

@@ -57,18 +57,20 @@ std::vector<Row> MeasureCopies(const Settings &s, PluginSession *session) {
     Group g;
     const size_t raw = g.Add(RawCopy(job));
     const size_t fm = g.Add(FmCopy(job));
+    const size_t rawOffset = g.Add(RawCopy(job, 16));
     const size_t blockCopy = g.Add(PluginBlockCopy(session, job));
     const size_t stringCopy = g.Add(PluginStringCopy(session, job));
     const size_t yieldCopy = yieldMode ? g.Add(PluginBlockCopy(session, job, yields)) : 0;
     const size_t fmAsync = yieldMode ? g.Add(FmAsyncCopy(job)) : 0;
+    const size_t fmBuffers = yieldMode ? g.Add(FmCopy(job, true)) : 0;
+    const size_t fmAsyncBuffers = yieldMode ? g.Add(FmAsyncCopy(job, true)) : 0;
     const size_t dispatch = split ? g.Add(HostCopyDispatch(session, job, blocks)) : 0;
     const size_t buffers = split ? g.Add(PrescribedReadBuffers(job, blocks)) : 0;
     g.Run(s.rounds, false);
     if (s.verifyCopies) {
-      for (size_t i : {raw, fm, blockCopy, stringCopy}) VerifyCopy(g.variant(i), job);
+      for (size_t i : {raw, fm, rawOffset, blockCopy, stringCopy}) VerifyCopy(g.variant(i), job);
       if (yieldMode) {
-        VerifyCopy(g.variant(yieldCopy), job);
-        VerifyCopy(g.variant(fmAsync), job);
+        for (size_t i : {yieldCopy, fmAsync, fmBuffers, fmAsyncBuffers}) VerifyCopy(g.variant(i), job);
       }
     }
 
@@ -81,6 +83,8 @@ std::vector<Row> MeasureCopies(const Settings &s, PluginSession *session) {
                     MedianRatio(g[stringCopy], g[raw]), target});
     rows.push_back({"copy", "  File Manager alone, " + bn, "MB/s", mbps(fm), rawName,
                     mbps(raw), MedianRatio(g[fm], g[raw]), kNone});
+    rows.push_back({"copy", "  pread/pwrite into page+16, " + bn, "MB/s", mbps(rawOffset), rawName,
+                    mbps(raw), MedianRatio(g[rawOffset], g[raw]), kNone});
     if (yieldMode) {
       rows.push_back({"yield", "ReadBlock/WriteBlock, Yield, " + bn, "MB/s", mbps(yieldCopy),
                       "Yield false", mbps(blockCopy), MedianRatio(g[yieldCopy], g[blockCopy]),
@@ -90,6 +94,8 @@ std::vector<Row> MeasureCopies(const Settings &s, PluginSession *session) {
                       "", kNone, kNone, kNone});
       rows.push_back({"yield", "  File Manager alone, async, polled, " + bn, "MB/s", mbps(fmAsync),
                       "sync", mbps(fm), MedianRatio(g[fmAsync], g[fm]), kNone});
+      rows.push_back({"yield", "  same, with the read path's buffers, " + bn, "MB/s", mbps(fmAsyncBuffers),
+                      "sync", mbps(fmBuffers), MedianRatio(g[fmAsyncBuffers], g[fmBuffers]), kNone});
     }
     if (split) {
       const double total = NanosPerOperation(g[blockCopy]);

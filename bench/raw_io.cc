@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
-#include "page_buffer.h"
+#include "buffers.h"
 #include "scratch.h"
 
 namespace bench {
@@ -32,20 +33,21 @@ std::shared_ptr<int> SharedDescriptor(const std::string &path, int flags) {
 
 }  // namespace
 
-Variant RawCopy(const CopyJob &job) {
-  auto buffer = PageAlignedBuffer(static_cast<size_t>(job.block));
+Variant RawCopy(const CopyJob &job, size_t pageOffset) {
+  auto buffer = PageAlignedBuffer(static_cast<size_t>(job.block) + pageOffset);
   return {
-      "pread/pwrite",
+      pageOffset ? "pread/pwrite, buffer at page offset " + std::to_string(pageOffset) : "pread/pwrite",
       [job] { RemoveFile(job.destination); },
-      [job, buffer]() -> int64_t {
+      [job, buffer, pageOffset]() -> int64_t {
+        char *bytes = buffer.get() + pageOffset;
         const int in = OpenOrDie(job.source, O_RDONLY);
         const int out = OpenOrDie(job.destination, O_WRONLY | O_CREAT | O_TRUNC);
         int64_t blocks = 0;
         for (off_t offset = 0;;) {
-          const ssize_t n = pread(in, buffer.get(), static_cast<size_t>(job.block), offset);
+          const ssize_t n = pread(in, bytes, static_cast<size_t>(job.block), offset);
           if (n < 0) Die("pread: %s", std::strerror(errno));
           if (n == 0) break;
-          if (pwrite(out, buffer.get(), static_cast<size_t>(n), offset) != n) {
+          if (pwrite(out, bytes, static_cast<size_t>(n), offset) != n) {
             Die("pwrite: %s", std::strerror(errno));
           }
           offset += n;
@@ -145,16 +147,12 @@ Variant PrescribedReadBuffers(const CopyJob &job, int64_t blocks) {
       nullptr,
       [size, blocks]() -> int64_t {
         for (int64_t i = 0; i < blocks; ++i) {
-          char *temporary = static_cast<char *>(std::calloc(size, 1));
-          char *block = static_cast<char *>(std::calloc(size, 1));
-          if (!temporary || !block) Die("out of memory");
-          // The read would fill the temporary; one byte stands for it so the
-          // compiler cannot drop the copy.
+          char *temporary = NewTemporary(size);
+          // The read would fill the temporary; one byte stands for it.
           temporary[i % static_cast<int64_t>(size)] = static_cast<char>(i);
-          std::memcpy(block, temporary, size);
-          asm volatile("" : : "r"(block) : "memory");
+          char *block = CopyToNewBlock(temporary, size);
+          asm volatile("" : : "r"(block) : "memory");  // keeps the copy
           std::free(block);
-          std::free(temporary);
         }
         return blocks;
       },

@@ -6,8 +6,9 @@
 
 namespace bench {
 
-// pread/pwrite loop into one reused buffer.
-Variant RawCopy(const CopyJob &job);
+// pread/pwrite loop into one reused buffer, page-aligned, or starting
+// `pageOffset` bytes past a page boundary, as glibc places large blocks.
+Variant RawCopy(const CopyJob &job, size_t pageOffset = 0);
 // pread or pwrite of job.width bytes at consecutive offsets.
 Variant RawSmallRead(const SmallJob &job);
 Variant RawSmallWrite(const SmallJob &job);

@@ -115,12 +115,12 @@ void PrintTable(const RunInfo &info, const std::vector<ModeResults> &modes) {
   std::printf("Small transfers: %lld calls a run; metadata: %lld calls a run.\n\n",
               static_cast<long long>(info.smallCalls), static_cast<long long>(info.metadataCalls));
 
-  std::printf("%-46s %-14s %-15s", "", "", "");
+  std::printf("%-50s %-14s %-15s", "", "", "");
   for (const ModeResults &m : modes) {
     std::printf(" | %-32s", m.keepLargeAllocations ? "keepLargeAllocations true" : "keepLargeAllocations false");
   }
   std::printf(" | target\n");
-  std::printf("  %-44s %-14s %-15s", "measured", "baseline", "unit");
+  std::printf("  %-48s %-14s %-15s", "measured", "baseline", "unit");
   for (size_t i = 0; i < modes.size(); ++i) std::printf(" | %9s %9s %7s %4s", "value", "baseline", "ratio", "");
   std::printf(" |\n");
 
@@ -128,7 +128,7 @@ void PrintTable(const RunInfo &info, const std::vector<ModeResults> &modes) {
     std::printf("\n%s\n", section.title);
     for (const Row &row : modes.front().rows) {
       if (row.section != section.key) continue;
-      std::printf("  %-44s %-14s %-15s", row.name.c_str(), row.baselineName.c_str(), row.unit.c_str());
+      std::printf("  %-48s %-14s %-15s", row.name.c_str(), row.baselineName.c_str(), row.unit.c_str());
       for (const ModeResults &m : modes) {
         const Row *r = Find(m, row);
         if (!r) {
