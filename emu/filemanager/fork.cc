@@ -134,10 +134,9 @@ OSErr Fork::Write(int64_t pos, const void* buffer, uint32_t count, uint32_t* don
     *done = static_cast<uint32_t>(written);
     return err;
   }
-  int64_t end = pos + count;
-  if (end > kMaxResourceLength) return dskFulErr;
+  if (pos > kMaxResourceLength - int64_t{count}) return dskFulErr;
   int64_t length = fd_ < 0 ? 0 : layout_.ResourceLength();
-  if (end > length) {
+  if (pos + int64_t{count} > length) {
     OSErr err = PrepareGrowth();
     if (err != noErr) return err;
   }
@@ -173,6 +172,10 @@ OSErr Fork::Allocate(int64_t pos, uint64_t count, bool allOrNothing, uint64_t* r
   *reserved = 0;
   if (count == 0) return noErr;
   if (kind_ == ForkKind::kResource) {
+    // Space past the longest fork the format can hold would never be used.
+    if (count > uint64_t{kMaxResourceLength} ||
+        pos > kMaxResourceLength - static_cast<int64_t>(count))
+      return dskFulErr;
     OSErr err = EnsureSidecar();
     if (err != noErr) return err;
     if (!layout_.hasResourceFork) return appledouble::kCorruptSidecar;

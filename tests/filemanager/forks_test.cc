@@ -389,6 +389,31 @@ TEST_F(ForkNamesTest, ResourceForkIsBoundedByTheSidecarFormat) {
   EXPECT_EQ(FSCloseFork(fork), noErr);
 }
 
+TEST_F(ForkNamesTest, ResourceForkRefusesTransfersAndReservationsAtTheFarthestPositions) {
+  FSIORefNum fork = Open(MakeFile("file"), true, fsRdWrPerm);
+  char bytes[] = "far";
+  for (SInt64 at : {SInt64{UINT32_MAX} - 1, INT64_MAX - 2, INT64_MAX}) {
+    SCOPED_TRACE(at);
+    FSForkIOParam pb;
+    memset(&pb, 0, sizeof(pb));
+    pb.forkRefNum = fork;
+    pb.buffer = bytes;
+    pb.requestCount = 3;
+    pb.positionMode = fsFromStart;
+    pb.positionOffset = at;
+    EXPECT_EQ(PBWriteForkSync(&pb), dskFulErr);
+    EXPECT_EQ(pb.actualCount, 0u);
+    UInt64 reserved = 99;
+    EXPECT_EQ(FSAllocateFork(fork, 0, fsFromStart, at, 3, &reserved), dskFulErr);
+    EXPECT_EQ(reserved, 0u);
+  }
+  SInt64 size = -1;
+  ASSERT_EQ(FSGetForkSize(fork, &size), noErr);
+  EXPECT_EQ(size, 0);
+  EXPECT_FALSE(Exists(Sidecar("file"))) << "a refused transfer makes no sidecar";
+  EXPECT_EQ(FSCloseFork(fork), noErr);
+}
+
 TEST_P(ForksTest, AllocationReservesSpaceWithoutChangingTheSize) {
   FSIORefNum fork = OpenWith("abc", fsRdWrPerm);
   // From the mark: the block already holding the three bytes is not new.
