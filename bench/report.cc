@@ -166,7 +166,10 @@ bool WriteJson(const std::string &path, const RunInfo &info, const std::vector<M
         << (modes[m].keepLargeAllocations ? "true" : "false") << ",\n      \"rows\": [";
     for (size_t i = 0; i < modes[m].rows.size(); ++i) {
       const Row &r = modes[m].rows[i];
-      out << (i ? "," : "") << "\n        {\"section\": " << Json(r.section) << ", \"name\": " << Json(r.name)
+      // A name's leading blanks are the table's outline: two a level.
+      const size_t blanks = r.name.find_first_not_of(' ');
+      out << (i ? "," : "") << "\n        {\"section\": " << Json(r.section)
+          << ", \"name\": " << Json(r.name.substr(blanks)) << ", \"level\": " << blanks / 2
           << ", \"unit\": " << Json(r.unit) << ", \"value\": " << Json(r.value)
           << ", \"baseline_name\": " << (r.baselineName.empty() ? "null" : Json(r.baselineName))
           << ", \"baseline\": " << Json(r.baseline) << ", \"ratio\": " << Json(r.ratio)

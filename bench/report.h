@@ -16,7 +16,7 @@ constexpr double kNone = NAN;
 // 1.00 is as fast as the baseline and 2.00 twice as slow.
 struct Row {
   std::string section;       // "copy", "yield", "small", "metadata", "split"
-  std::string name;          // what was measured
+  std::string name;          // what was measured; leading blanks set it under the row above
   std::string unit;          // "MB/s", "ns/call", "us/call", "ns/block", "yields/transfer"
   double value = kNone;
   std::string baselineName;  // empty when the row has no baseline
