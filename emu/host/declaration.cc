@@ -119,7 +119,8 @@ std::optional<int64_t> ParseIntegerLiteral(std::string_view text) {
   uint64_t magnitude = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (base != 10) return negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  // A radix form is a bit pattern; its negation wraps, as it does in unsigned arithmetic.
+  if (base != 10) return static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
   uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
   if (magnitude > limit) return std::nullopt;
   return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);

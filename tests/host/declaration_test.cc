@@ -113,6 +113,8 @@ TEST(Defaults, AreEvaluatedForTheirType) {
       {kInt, "&b101", 5, ""},
       {kInt64, "9223372036854775807", INT64_MAX, ""},
       {kInt64, "-&h10", -16, ""},
+      // Radix forms are 64-bit patterns: the sign wraps as it does for the host.
+      {kInt64, "-&h8000000000000000", INT64_MIN, ""},
       {kBool, "TRUE", 1, ""},
       {kBool, "false", 0, ""},
       {kString, "\"\"", 0, ""},
