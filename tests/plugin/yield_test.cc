@@ -138,6 +138,21 @@ TEST_F(PluginYieldTest, RefusedAsynchronousRequests) {
   EXPECT_EQ(ReadFile("f"), "0123456789");
 }
 
+TEST_F(PluginYieldTest, ARequestCompleteAtOnceCausesNoYield) {
+  // A write on a read-only fork is refused before the request is queued, so
+  // it is complete when the asynchronous call returns.
+  WriteFile("f", "0123456789");
+  Value stream = Open("f", false);
+  Set(stream, "Yield", Value::Boolean(true));
+  int before = host().yields();
+  Write(stream, "ab");
+  EXPECT_EQ(Lasterror(stream), wrPermErr);
+  Call(stream, "WriteShort", {Value::Integer(7)});
+  EXPECT_EQ(Lasterror(stream), wrPermErr);
+  EXPECT_EQ(host().yields(), before) << "ioResult is looked at before the first yield";
+  EXPECT_EQ(ReadFile("f"), "0123456789");
+}
+
 TEST_F(PluginYieldTest, WithoutAYieldEntryPointTheWaitGoesOn) {
   HostOptions options;
   options.withheld = {"REALYieldToRB"};
