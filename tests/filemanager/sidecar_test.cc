@@ -262,6 +262,7 @@ TEST_F(SidecarTest, CorruptSidecarsAreNeverTrusted) {
       {"entries overlap", Header({{9, 50, 32}, {2, 70, 10}}).Raw(finder).str()},
       {"entry ends past the file", Header({{9, 50, 32}, {2, 82, 100}}).Raw(finder).Raw("short").str()},
       {"two resource forks", Header({{2, 50, 0}, {2, 50, 0}}).str()},
+      {"two Finder infos", Header({{9, 62, 32}, {9, 94, 32}, {2, 126, 0}}).Raw(finder).Raw(finder).str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
