@@ -31,7 +31,9 @@ void CheckCopy(PluginSession *s, const Value &in, const Value &out, const CopyJo
   s->Call(in, "Close");
   s->Call(out, "Close");
   CheckLasterror(s, out, 0, "copy: closing the destination");
-  if (FileSize(job.destination) != FileSize(job.source)) Die("copy: %s is not as long as its source", job.destination.c_str());
+  if (FileSize(job.destination) != FileSize(job.source)) {
+    Die("copy: %s is not as long as its source", job.destination.c_str());
+  }
 }
 
 }  // namespace
