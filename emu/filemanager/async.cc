@@ -11,17 +11,19 @@ namespace {
 [[noreturn]] void WorkerLoop() {
   OpenForks& forks = OpenForks::Get();
   for (;;) {
-    AsyncRequest request = forks.Next();
+    FSForkIOParam* pb = forks.Next();
     uint32_t actual = 0;
-    OSErr result = request.injected;
-    if (result == noErr) result = Transfer(*request.path, request.write, *request.pb, &actual);
+    OSErr result = OpenForks::InjectedOf(*pb);
+    if (result == noErr) {
+      AccessPath& path = OpenForks::PathOf(*pb);
+      std::lock_guard<std::mutex> io(path.fork->io);
+      result = Transfer(path, OpenForks::IsWrite(*pb), *pb, &actual);
+    }
     // Read before completion hands the block back to its owner, who may
     // reuse it at once; with a completion routine the owner keeps it until
     // the routine has run.
-    IOCompletionUPP completion = request.pb->ioCompletion;
-    FSForkIOParam* pb = request.pb;
-    forks.Complete(request, result, actual);
-    request.path.reset();
+    IOCompletionUPP completion = pb->ioCompletion;
+    forks.Complete(pb, result, actual);
     if (completion != nullptr) completion(pb);
   }
 }

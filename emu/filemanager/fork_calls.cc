@@ -43,23 +43,22 @@ bool ParseForkName(UniCharCount length, const UniChar* name, ForkKind* kind) {
   return std::equal(name, name + length, kResourceForkName);
 }
 
-int32_t FaultFork(ForkKind kind) {
-  return kind == ForkKind::kData ? kFMTestDataFork : kFMTestResourceFork;
-}
+using IoLock = std::unique_lock<std::mutex>;
 
 // Finds the path behind a reference number for a synchronous call, which
 // takes its turn behind the fork's earlier async requests, and consults the
-// faults for it.
-OSErr Enter(FSIORefNum refnum, Call call, std::shared_ptr<AccessPath>* path) {
-  OSErr err = OpenForks::Get().LookupInTurn(refnum, path);
-  return err != noErr ? err : InjectedFault(call, FaultFork((*path)->fork->kind()));
+// faults for it. On success the fork's io lock is held in *io.
+OSErr Enter(FSIORefNum refnum, Call call, AccessPath** path, IoLock* io) {
+  OSErr err = OpenForks::Get().Enter(refnum, path, io);
+  return err != noErr ? err : InjectedFault(call, fm::FaultFork((*path)->fork->kind()));
 }
 
 OSErr SyncTransfer(FSForkIOParam* pb, bool write) {
   if (pb == nullptr) return paramErr;
-  std::shared_ptr<AccessPath> path;
+  AccessPath* path = nullptr;
+  IoLock io;
   pb->actualCount = 0;
-  OSErr err = Enter(pb->forkRefNum, write ? Call::kPBWriteForkSync : Call::kPBReadForkSync, &path);
+  OSErr err = Enter(pb->forkRefNum, write ? Call::kPBWriteForkSync : Call::kPBReadForkSync, &path, &io);
   if (err == noErr) err = fm::CheckTransfer(*path, write, *pb);
   uint32_t actual = 0;
   if (err == noErr) err = fm::Transfer(*path, write, *pb, &actual);
@@ -76,16 +75,7 @@ void CompleteAtOnce(FSForkIOParam* pb, OSErr err) {
 
 void AsyncTransfer(FSForkIOParam* pb, bool write) {
   if (pb == nullptr) return;
-  fm::AsyncRequest request;
-  request.pb = pb;
-  request.write = write;
-  OSErr err = OpenForks::Get().Lookup(pb->forkRefNum, &request.path);
-  if (err == noErr) err = fm::CheckTransfer(*request.path, write, *pb);
-  if (err == noErr) {
-    request.injected = InjectedFault(write ? Call::kPBWriteForkAsync : Call::kPBReadForkAsync,
-                                     FaultFork(request.path->fork->kind()));
-    err = OpenForks::Get().Submit(std::move(request));
-  }
+  OSErr err = OpenForks::Get().Submit(pb, write, write ? Call::kPBWriteForkAsync : Call::kPBReadForkAsync);
   if (err != noErr) CompleteAtOnce(pb, err);
 }
 
@@ -111,7 +101,7 @@ MAC_EXPORT OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const
   if (permissions < fsCurPerm || permissions > fsRdWrPerm) return paramErr;
   ForkKind kind;
   if (!ParseForkName(forkNameLength, forkName, &kind)) return errFSForkNotFound;
-  OSErr err = InjectedFault(Call::kFSOpenFork, FaultFork(kind), permissions);
+  OSErr err = InjectedFault(Call::kFSOpenFork, fm::FaultFork(kind), permissions);
   if (err != noErr) return err;
   fm::Object file;
   err = fm::ResolveRef(ref, &file);
@@ -126,20 +116,20 @@ MAC_EXPORT OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const
 }
 
 MAC_EXPORT OSErr FSCloseFork(FSIORefNum forkRefNum) {
-  std::shared_ptr<AccessPath> path;
-  OSErr err = OpenForks::Get().Lookup(forkRefNum, &path);
+  ForkKind kind;
+  OSErr err = OpenForks::Get().Lookup(forkRefNum, &kind);
   if (err != noErr) return err;
   // Like close(2), a failing close still releases the path.
-  OSErr injected = InjectedFault(Call::kFSCloseFork, FaultFork(path->fork->kind()));
+  OSErr injected = InjectedFault(Call::kFSCloseFork, fm::FaultFork(kind));
   err = OpenForks::Get().Close(forkRefNum);
   return injected != noErr ? injected : err;
 }
 
 MAC_EXPORT OSErr FSFlushFork(FSIORefNum forkRefNum) {
-  std::shared_ptr<AccessPath> path;
-  OSErr err = Enter(forkRefNum, Call::kFSFlushFork, &path);
+  AccessPath* path = nullptr;
+  IoLock io;
+  OSErr err = Enter(forkRefNum, Call::kFSFlushFork, &path, &io);
   if (err != noErr) return err;
-  std::lock_guard<std::mutex> io(path->fork->io);
   return path->fork->Flush();
 }
 
@@ -147,14 +137,14 @@ MAC_EXPORT OSErr FSFlushFork(FSIORefNum forkRefNum) {
 MAC_EXPORT OSErr FSGetForkCBInfo(FSIORefNum desiredRefNum, FSVolumeRefNum /*volume*/,
                                  SInt16* /*iterator*/, FSIORefNum* actualRefNum,
                                  FSForkInfo* forkInfo, FSRef* ref, HFSUniStr255* outForkName) {
-  std::shared_ptr<AccessPath> path;
-  OSErr err = Enter(desiredRefNum, Call::kFSGetForkCBInfo, &path);
+  AccessPath* path = nullptr;
+  IoLock io;
+  OSErr err = Enter(desiredRefNum, Call::kFSGetForkCBInfo, &path, &io);
   if (err != noErr) return err;
   fm::Fork& fork = *path->fork;
   fm::Object file = fork.File();
   if (forkInfo != nullptr) {
-    std::lock_guard<std::mutex> io(fork.io);
-    int64_t logical = 0, physical = 0;
+      int64_t logical = 0, physical = 0;
     err = fork.LogicalSize(&logical);
     if (err == noErr) err = fork.PhysicalSize(&physical);
     if (err != noErr) return err;
@@ -175,21 +165,21 @@ MAC_EXPORT OSErr FSGetForkCBInfo(FSIORefNum desiredRefNum, FSVolumeRefNum /*volu
 }
 
 MAC_EXPORT OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize) {
-  std::shared_ptr<AccessPath> path;
-  OSErr err = Enter(forkRefNum, Call::kFSGetForkSize, &path);
+  AccessPath* path = nullptr;
+  IoLock io;
+  OSErr err = Enter(forkRefNum, Call::kFSGetForkSize, &path, &io);
   if (err != noErr) return err;
   if (forkSize == nullptr) return paramErr;
-  std::lock_guard<std::mutex> io(path->fork->io);
   return path->fork->LogicalSize(forkSize);
 }
 
 MAC_EXPORT OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset) {
-  std::shared_ptr<AccessPath> path;
-  OSErr err = Enter(forkRefNum, Call::kFSSetForkSize, &path);
+  AccessPath* path = nullptr;
+  IoLock io;
+  OSErr err = Enter(forkRefNum, Call::kFSSetForkSize, &path, &io);
   if (err != noErr) return err;
   if (!path->CanWrite()) return wrPermErr;
   fm::Fork& fork = *path->fork;
-  std::lock_guard<std::mutex> io(fork.io);
   int64_t size = 0;
   err = fm::ResolvePosition(positionMode, positionOffset, *path, &size);
   if (err != noErr) return err;
@@ -201,20 +191,20 @@ MAC_EXPORT OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt6
 }
 
 MAC_EXPORT OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position) {
-  std::shared_ptr<AccessPath> path;
-  OSErr err = Enter(forkRefNum, Call::kFSGetForkPosition, &path);
+  AccessPath* path = nullptr;
+  IoLock io;
+  OSErr err = Enter(forkRefNum, Call::kFSGetForkPosition, &path, &io);
   if (err != noErr) return err;
   if (position == nullptr) return paramErr;
-  std::lock_guard<std::mutex> io(path->fork->io);
   *position = path->mark;
   return noErr;
 }
 
 MAC_EXPORT OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset) {
-  std::shared_ptr<AccessPath> path;
-  OSErr err = Enter(forkRefNum, Call::kFSSetForkPosition, &path);
+  AccessPath* path = nullptr;
+  IoLock io;
+  OSErr err = Enter(forkRefNum, Call::kFSSetForkPosition, &path, &io);
   if (err != noErr) return err;
-  std::lock_guard<std::mutex> io(path->fork->io);
   int64_t pos = 0, length = 0;
   err = fm::ResolvePosition(positionMode, positionOffset, *path, &pos);
   if (err == noErr) err = path->fork->LogicalSize(&length);
@@ -227,12 +217,12 @@ MAC_EXPORT OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, S
 MAC_EXPORT OSErr FSAllocateFork(FSIORefNum forkRefNum, FSAllocationFlags flags, UInt16 positionMode,
                                 SInt64 positionOffset, UInt64 requestCount, UInt64* actualCount) {
   if (actualCount != nullptr) *actualCount = 0;
-  std::shared_ptr<AccessPath> path;
-  OSErr err = Enter(forkRefNum, Call::kFSAllocateFork, &path);
+  AccessPath* path = nullptr;
+  IoLock io;
+  OSErr err = Enter(forkRefNum, Call::kFSAllocateFork, &path, &io);
   if (err != noErr) return err;
   if ((flags & kFSAllocReservedMask) != 0) return errFSBadAllocFlags;
   if (!path->CanWrite()) return wrPermErr;
-  std::lock_guard<std::mutex> io(path->fork->io);
   int64_t pos = 0;
   err = fm::ResolvePosition(positionMode, positionOffset, *path, &pos);
   if (err != noErr) return err;

@@ -4,11 +4,22 @@
 #include <atomic>
 
 #include "async.h"
+#include "transfer.h"
 
 namespace fm {
 namespace {
 
 constexpr FSIORefNum kMaxRefNum = INT16_MAX;
+
+// A queued block carries what the worker needs in the fields the File
+// Manager keeps for itself: the path in reserved1, the direction in ioTrap
+// (as the trap word would say it), an injected fault in reserved2.
+constexpr SInt16 kReadTrap = 0;
+constexpr SInt16 kWriteTrap = 1;
+
+void StoreResult(FSForkIOParam* pb, OSErr result) {
+  std::atomic_ref<OSErr>(const_cast<OSErr&>(pb->ioResult)).store(result, std::memory_order_release);
+}
 
 }  // namespace
 
@@ -17,10 +28,12 @@ OpenForks& OpenForks::Get() {
   return *forks;
 }
 
+OpenForks::OpenForks() : paths_(static_cast<size_t>(kMaxRefNum) + 1) {}
+
 OSErr OpenForks::Open(const Object& file, ForkKind kind, SInt8 permission, FSIORefNum* refnum) {
   bool write = (permission & fsWrPerm) != 0;
   std::lock_guard<std::mutex> lock(mu_);
-  if (paths_.size() >= static_cast<size_t>(kMaxRefNum)) return tmfoErr;
+  if (pathCount_ >= kMaxRefNum) return tmfoErr;
   ForkKey key{file.st.dev, file.st.ino, kind};
   std::shared_ptr<Fork> fork;
   auto found = forks_.find(key);
@@ -35,8 +48,8 @@ OSErr OpenForks::Open(const Object& file, ForkKind kind, SInt8 permission, FSIOR
   }
   // Reference numbers count up and wrap, so a closed number is not reused
   // at once and a stale one is refused rather than aliasing a new path.
-  while (paths_.count(nextRefNum_) != 0) nextRefNum_ = nextRefNum_ == kMaxRefNum ? 1 : nextRefNum_ + 1;
-  auto path = std::make_shared<AccessPath>();
+  while (paths_[nextRefNum_] != nullptr) nextRefNum_ = nextRefNum_ == kMaxRefNum ? 1 : nextRefNum_ + 1;
+  auto path = std::make_unique<AccessPath>();
   path->refnum = nextRefNum_;
   path->fork = fork;
   path->permission = permission;
@@ -46,50 +59,64 @@ OSErr OpenForks::Open(const Object& file, ForkKind kind, SInt8 permission, FSIOR
     fork->paths.push_back(path.get());
   }
   forks_[key] = fork;
-  paths_[path->refnum] = path;
   *refnum = path->refnum;
+  paths_[path->refnum] = std::move(path);
+  ++pathCount_;
   return noErr;
 }
 
-OSErr OpenForks::LookupLocked(FSIORefNum refnum, std::shared_ptr<AccessPath>* path) const {
-  auto found = paths_.find(refnum);
-  if (found == paths_.end() || found->second->closing) return rfNumErr;
-  *path = found->second;
-  return noErr;
+AccessPath* OpenForks::FindLocked(FSIORefNum refnum) const {
+  if (refnum <= 0) return nullptr;
+  AccessPath* path = paths_[refnum].get();
+  return path == nullptr || path->closing ? nullptr : path;
 }
 
-OSErr OpenForks::Lookup(FSIORefNum refnum, std::shared_ptr<AccessPath>* path) {
+OSErr OpenForks::Lookup(FSIORefNum refnum, ForkKind* kind) {
   std::lock_guard<std::mutex> lock(mu_);
-  return LookupLocked(refnum, path);
+  AccessPath* path = FindLocked(refnum);
+  if (path == nullptr) return rfNumErr;
+  *kind = path->fork->kind();
+  return noErr;
 }
 
-OSErr OpenForks::LookupInTurn(FSIORefNum refnum, std::shared_ptr<AccessPath>* path) {
+OSErr OpenForks::Enter(FSIORefNum refnum, AccessPath** out, std::unique_lock<std::mutex>* io) {
   std::unique_lock<std::mutex> lock(mu_);
-  OSErr err = LookupLocked(refnum, path);
-  if (err != noErr) return err;
-  Fork& fork = *(*path)->fork;
-  uint64_t target = fork.submitted;
-  while (fork.completed < target) {
+  AccessPath* path = FindLocked(refnum);
+  if (path == nullptr) return rfNumErr;
+  Fork& fork = *path->fork;
+  if (fork.completed < fork.submitted) WaitTurnLocked(path, fork.submitted, lock);
+  // Taken before the table lock is let go, so that Close, which takes io
+  // after unlisting the path, cannot free the path under the caller.
+  *io = std::unique_lock<std::mutex>(fork.io);
+  *out = path;
+  return noErr;
+}
+
+void OpenForks::WaitTurnLocked(AccessPath* path, uint64_t target, std::unique_lock<std::mutex>& lock) {
+  ++path->inflight;
+  while (path->fork->completed < target) {
     ReleaseHeldLocked();
     changed_.wait(lock);
   }
-  return noErr;
+  --path->inflight;
+  if (path->closing) changed_.notify_all();
 }
 
 OSErr OpenForks::Close(FSIORefNum refnum) {
   std::unique_lock<std::mutex> lock(mu_);
-  auto found = paths_.find(refnum);
-  if (found == paths_.end() || found->second->closing) return rfNumErr;
-  std::shared_ptr<AccessPath> path = found->second;
-  path->closing = true;
-  while (path->inflight > 0) {
+  AccessPath* found = FindLocked(refnum);
+  if (found == nullptr) return rfNumErr;
+  found->closing = true;
+  while (found->inflight > 0) {
     ReleaseHeldLocked();
     changed_.wait(lock);
   }
-  paths_.erase(refnum);
+  std::unique_ptr<AccessPath> path = std::move(paths_[refnum]);
+  --pathCount_;
   std::shared_ptr<Fork> fork = path->fork;
   bool last;
   {
+    // Waits for a synchronous call that found the path before it closed.
     std::lock_guard<std::mutex> io(fork->io);
     auto& all = fork->paths;
     all.erase(std::remove(all.begin(), all.end(), path.get()), all.end());
@@ -101,7 +128,7 @@ OSErr OpenForks::Close(FSIORefNum refnum) {
 
 int32_t OpenForks::PathCount() {
   std::lock_guard<std::mutex> lock(mu_);
-  return static_cast<int32_t>(paths_.size());
+  return pathCount_;
 }
 
 bool OpenForks::IsOpenLocked(const FileStat& file) const {
@@ -115,37 +142,58 @@ void OpenForks::ReleaseHeldLocked() {
   changed_.notify_all();
 }
 
-OSErr OpenForks::Submit(AsyncRequest request) {
+OSErr OpenForks::Submit(FSForkIOParam* pb, bool write, Call call) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (request.path->closing) return rfNumErr;
+  AccessPath* path = FindLocked(pb->forkRefNum);
+  if (path == nullptr) return rfNumErr;
+  OSErr err = CheckTransfer(*path, write, *pb);
+  if (err != noErr) return err;
+  OSErr injected = InjectedFault(call, FaultFork(path->fork->kind()));
   if (!workerStarted_) {
     StartWorker();
     workerStarted_ = true;
   }
-  std::atomic_ref<OSErr>(const_cast<OSErr&>(request.pb->ioResult)).store(1, std::memory_order_release);
-  ++request.path->inflight;
-  ++request.path->fork->submitted;
+  pb->reserved1 = path;
+  pb->reserved2 = injected;
+  pb->ioTrap = write ? kWriteTrap : kReadTrap;
+  pb->qLink = nullptr;
+  StoreResult(pb, 1);
+  ++path->inflight;
+  ++path->fork->submitted;
   ++pending_;
-  queue_.push_back(std::move(request));
+  if (tail_ == nullptr) {
+    head_ = pb;
+  } else {
+    tail_->qLink = pb;
+  }
+  tail_ = pb;
   changed_.notify_all();
   return noErr;
 }
 
-AsyncRequest OpenForks::Next() {
+FSForkIOParam* OpenForks::Next() {
   std::unique_lock<std::mutex> lock(mu_);
-  changed_.wait(lock, [this] { return !queue_.empty() && !held_; });
-  AsyncRequest request = std::move(queue_.front());
-  queue_.pop_front();
-  return request;
+  changed_.wait(lock, [this] { return head_ != nullptr && !held_; });
+  FSForkIOParam* pb = head_;
+  head_ = static_cast<FSForkIOParam*>(pb->qLink);
+  if (head_ == nullptr) tail_ = nullptr;
+  return pb;
 }
 
-void OpenForks::Complete(const AsyncRequest& request, OSErr result, uint32_t actualCount) {
+AccessPath& OpenForks::PathOf(const FSForkIOParam& pb) { return *static_cast<AccessPath*>(pb.reserved1); }
+
+bool OpenForks::IsWrite(const FSForkIOParam& pb) { return pb.ioTrap == kWriteTrap; }
+
+OSErr OpenForks::InjectedOf(const FSForkIOParam& pb) { return pb.reserved2; }
+
+void OpenForks::Complete(FSForkIOParam* pb, OSErr result, uint32_t actualCount) {
   std::lock_guard<std::mutex> lock(mu_);
+  AccessPath& path = PathOf(*pb);
   // The block goes back to its owner with the release store of ioResult.
-  request.pb->actualCount = actualCount;
-  std::atomic_ref<OSErr>(const_cast<OSErr&>(request.pb->ioResult)).store(result, std::memory_order_release);
-  --request.path->inflight;
-  ++request.path->fork->completed;
+  pb->actualCount = actualCount;
+  StoreResult(pb, result);
+  --path.inflight;
+  ++path.fork->completed;
   --pending_;
   changed_.notify_all();
 }

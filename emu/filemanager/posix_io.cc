@@ -51,6 +51,14 @@ OSErr StatFd(int fd, FileStat* st) { return StatAt(fd, "", AT_EMPTY_PATH, st); }
 OSErr PreadFull(int fd, void* buf, uint64_t count, int64_t offset, uint64_t* done) {
   *done = 0;
   auto* p = static_cast<char*>(buf);
+  // Nearly every read is whole at the first call, which needs none of the
+  // loop's 64-bit bookkeeping; the loop finishes the others.
+  if (count > 0 && count <= kMaxChunk) {
+    ssize_t n = pread(fd, p, static_cast<size_t>(count), static_cast<off_t>(offset));
+    if (n == 0) return noErr;
+    if (n > 0) *done = static_cast<uint64_t>(n);
+    else if (errno != EINTR) return LastErrnoToOSErr();
+  }
   while (*done < count) {
     uint64_t chunk = count - *done < kMaxChunk ? count - *done : kMaxChunk;
     ssize_t n = pread(fd, p + *done, static_cast<size_t>(chunk),

@@ -40,7 +40,6 @@ OSErr CheckTransfer(const AccessPath& path, bool write, const FSForkIOParam& pb)
 OSErr Transfer(AccessPath& path, bool write, const FSForkIOParam& pb, uint32_t* actualCount) {
   *actualCount = 0;
   Fork& fork = *path.fork;
-  std::lock_guard<std::mutex> io(fork.io);
   int64_t pos = 0;
   OSErr err = ResolvePosition(pb.positionMode, pb.positionOffset, path, &pos);
   if (err != noErr) return err;

@@ -16,6 +16,7 @@ OSErr CheckTransfer(const AccessPath& path, bool write, const FSForkIOParam& pb)
 // Performs a checked read or write at the block's position and moves the
 // path's mark past the bytes transferred. A read that meets the end
 // transfers what there is and gives eofErr, leaving the mark at the end.
+// Caller holds io.
 OSErr Transfer(AccessPath& path, bool write, const FSForkIOParam& pb, uint32_t* actualCount);
 
 }  // namespace fm
