@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "async.h"
 #include "transfer.h"
@@ -10,6 +11,8 @@ namespace fm {
 namespace {
 
 constexpr FSIORefNum kMaxRefNum = INT16_MAX;
+// How long the worker looks for a next request before it sleeps.
+constexpr std::chrono::microseconds kSpinBeforeSleep{50};
 
 // A queued block carries what the worker needs in the fields the File
 // Manager keeps for itself: the path in reserved1, the direction in ioTrap
@@ -161,6 +164,7 @@ OSErr OpenForks::Submit(FSForkIOParam* pb, bool write, Call call) {
   ++path->inflight;
   ++path->fork->submitted;
   ++pending_;
+  submissions_.fetch_add(1, std::memory_order_relaxed);
   if (tail_ == nullptr) {
     head_ = pb;
   } else {
@@ -173,6 +177,17 @@ OSErr OpenForks::Submit(FSForkIOParam* pb, bool write, Call call) {
 
 FSForkIOParam* OpenForks::Next() {
   std::unique_lock<std::mutex> lock(mu_);
+  if (head_ == nullptr) {
+    // Waking from the condition variable takes tens of microseconds, as
+    // long as a 64 KiB transfer; a caller issuing requests one after another
+    // has its next one in soon, so watch for it a little before sleeping.
+    uint64_t seen = submissions_.load(std::memory_order_relaxed);
+    lock.unlock();
+    auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    while (submissions_.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < until)
+      __builtin_ia32_pause();
+    lock.lock();
+  }
   changed_.wait(lock, [this] { return head_ != nullptr && !held_; });
   FSForkIOParam* pb = head_;
   head_ = static_cast<FSForkIOParam*>(pb->qLink);

@@ -2,6 +2,7 @@
 // asynchronous requests, behind one lock.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -98,6 +99,8 @@ class OpenForks {
   FSForkIOParam* head_ = nullptr;
   FSForkIOParam* tail_ = nullptr;
   int32_t pending_ = 0;
+  // Counts submissions, for the worker to watch without the lock.
+  std::atomic<uint64_t> submissions_{0};
   bool held_ = false;
   bool workerStarted_ = false;
 };
