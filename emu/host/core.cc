@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "declaration.h"
+
 namespace hostemu::detail {
 namespace {
 
@@ -178,18 +180,9 @@ bool Core::ReleaseByPlugin(Kind kind, void *handle, const char *entryPoint) {
   return true;
 }
 
-const char *KindName(Kind kind) {
-  switch (kind) {
-    case Kind::Nil: return "Nil";
-    case Kind::Integer: return "Integer";
-    case Kind::Int64: return "Int64";
-    case Kind::Boolean: return "Boolean";
-    case Kind::String: return "String";
-    case Kind::MemoryBlock: return "MemoryBlock";
-    case Kind::FolderItem: return "FolderItem";
-    case Kind::Object: return "object";
-  }
-  return "?";
+std::string KindName(Kind kind) {
+  // An object's kind has no class name to give.
+  return kind == Kind::Object ? "object" : TypeName(Type{kind, {}});
 }
 
 void Core::Raise(HostObject *exception) {

@@ -233,7 +233,7 @@ class Core {
 Core *ActiveCore();
 void SetActiveCore(Core *core);
 
-const char *KindName(Kind kind);
+std::string KindName(Kind kind);
 
 // Whether a Kind names a reference-counted handle.
 inline bool IsHandleKind(Kind kind) {

@@ -37,12 +37,19 @@ void LFFlush(REALobject instance) {
 // "Length", "Position", "EOF" and "Allocate" ask the File Manager even without
 // a fork, and report what it answers for reference 0.
 
-int64_t iLFGetEOF(REALobject instance, int32_t) {
+namespace {
+
+// A 64-bit value the File Manager reports for the fork; 0 when it refuses.
+int64_t ForkValue(REALobject instance, OSErr (*query)(FSIORefNum, SInt64 *)) {
   LargeFileData *data = StreamData(instance);
-  SInt64 size = 0;
-  data->lasterror = FSGetForkSize(data->forkRef, &size);
-  return data->lasterror == noErr ? size : 0;
+  SInt64 value = 0;
+  data->lasterror = query(data->forkRef, &value);
+  return data->lasterror == noErr ? value : 0;
 }
+
+}  // namespace
+
+int64_t iLFGetEOF(REALobject instance, int32_t) { return ForkValue(instance, FSGetForkSize); }
 
 void iLFSetEOF(REALobject instance, int32_t, int64_t length) {
   // Every length goes to the File Manager, negative ones too: the class exists
@@ -51,12 +58,7 @@ void iLFSetEOF(REALobject instance, int32_t, int64_t length) {
   data->lasterror = FSSetForkSize(data->forkRef, fsFromStart, length);
 }
 
-int64_t iLFGetPos(REALobject instance, int32_t) {
-  LargeFileData *data = StreamData(instance);
-  SInt64 position = 0;
-  data->lasterror = FSGetForkPosition(data->forkRef, &position);
-  return data->lasterror == noErr ? position : 0;
-}
+int64_t iLFGetPos(REALobject instance, int32_t) { return ForkValue(instance, FSGetForkPosition); }
 
 void iLFSetPos(REALobject instance, int32_t, int64_t position) {
   LargeFileData *data = StreamData(instance);
