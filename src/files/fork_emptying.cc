@@ -1,9 +1,9 @@
 // Emptying the data fork or the resource fork of a file: the fork stays,
 // with length 0, and so do the file and its other fork.
 
+#include "bridge/glue.h"
 #include "file_manager.h"
 #include "files/opening.h"
-#include "plugin/glue.h"
 #include "plugin/members.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The folderitem methods that report the sizes of a file's forks, all from
 // one catalog request, and the compression and encryption queries.
 
+#include "bridge/exceptions.h"
+#include "bridge/glue.h"
 #include "file_manager.h"
-#include "plugin/exceptions.h"
-#include "plugin/glue.h"
 #include "plugin/members.h"
 
 namespace {

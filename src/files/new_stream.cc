@@ -1,6 +1,6 @@
 #include "files/new_stream.h"
 
-#include "plugin/glue.h"
+#include "bridge/glue.h"
 #include "stream/large_file_data.h"
 
 REALobject NewStreamOnFork(FSIORefNum forkRef) {

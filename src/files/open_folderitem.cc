@@ -1,8 +1,8 @@
 // Opening and creating streams on a folderitem: shared methods of the stream
 // class and extension methods of folderitem alike.
 
+#include "bridge/glue.h"
 #include "files/opening.h"
-#include "plugin/glue.h"
 #include "plugin/members.h"
 
 namespace {

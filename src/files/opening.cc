@@ -2,8 +2,8 @@
 
 #include <string.h>
 
+#include "bridge/exceptions.h"
 #include "files/new_stream.h"
-#include "plugin/exceptions.h"
 #include "text/ostype.h"
 #include "text/string_data.h"
 

@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "bridge/glue.h"
 #include "plugin/catalogue.h"
-#include "plugin/glue.h"
 #include "plugin/legacy.h"
 
 double rbversion = 0.0;

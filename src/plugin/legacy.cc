@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "plugin/glue.h"
+#include "bridge/glue.h"
 
 static_assert(sizeof(REALpropertyLegacy) == offsetof(REALproperty, reserved10));
 static_assert(sizeof(REALmethodDefinitionLegacy) == offsetof(REALmethodDefinition, reserved4));

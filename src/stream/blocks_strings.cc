@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "plugin/exceptions.h"
-#include "plugin/glue.h"
+#include "bridge/exceptions.h"
+#include "bridge/glue.h"
 #include "plugin/members.h"
 #include "stream/large_file_data.h"
 #include "stream/transfer.h"

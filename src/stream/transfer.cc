@@ -2,8 +2,8 @@
 
 #include <atomic>
 
+#include "bridge/glue.h"
 #include "file_manager.h"
-#include "plugin/glue.h"
 
 namespace {
 

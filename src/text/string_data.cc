@@ -3,8 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "plugin/entry_cache.h"
-#include "plugin/glue.h"
+#include "bridge/entry_cache.h"
+#include "bridge/glue.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "plugin/glue.h"
+#include "bridge/glue.h"
 
 const uint8_t EmptyBufferUInt8[4] = {0, 0, 0, 0};
 

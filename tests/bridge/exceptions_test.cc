@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "plugin/exceptions.h"
+#include "bridge/exceptions.h"
 #include "plugin_host.h"
 
 namespace {

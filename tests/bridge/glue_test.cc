@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "plugin/glue.h"
+#include "bridge/glue.h"
 #include "plugin_host.h"
 
 namespace {

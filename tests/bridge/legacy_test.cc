@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bridge/glue.h"
 #include "declarations.h"
 #include "plugin/catalogue.h"
-#include "plugin/glue.h"
 #include "plugin/legacy.h"
 #include "plugin_host.h"
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "bridge/glue.h"
 #include "declarations.h"
 #include "plugin/catalogue.h"
-#include "plugin/glue.h"
 #include "plugin_host.h"
 #include "stream/large_file_data.h"
 

@@ -3,7 +3,7 @@
 // until the next call, which asks again.
 #pragma once
 
-#include "plugin/glue.h"
+#include "bridge/glue.h"
 
 template <typename Proc>
 Proc CachedEntry(Proc &cache, const char *entryName) {

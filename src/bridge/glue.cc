@@ -1,6 +1,6 @@
-#include "plugin/glue.h"
+#include "bridge/glue.h"
 
-#include "plugin/entry_cache.h"
+#include "bridge/entry_cache.h"
 
 REALResolver gResolver = nullptr;
 

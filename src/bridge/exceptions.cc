@@ -1,8 +1,8 @@
-#include "plugin/exceptions.h"
+#include "bridge/exceptions.h"
 
 #include <string.h>
 
-#include "plugin/glue.h"
+#include "bridge/glue.h"
 
 void RaiseException(const char *exceptionClassName, const char *message, uint32_t errorNumber) {
   REALstring text = nullptr;
