@@ -3,7 +3,7 @@
 // until the next call, which asks again.
 #pragma once
 
-#include "bridge/glue.h"
+#include "bridge/host_state.h"
 
 template <typename Proc>
 Proc CachedEntry(Proc &cache, const char *entryName) {

@@ -2,8 +2,6 @@
 
 #include "bridge/entry_cache.h"
 
-REALResolver gResolver = nullptr;
-
 void REALRegisterClass(REALclassDefinition *definition) {
   static PluginRegisterClassProc proc;
   if (CachedEntry(proc, "PluginRegisterClass")) proc(definition);

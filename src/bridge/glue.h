@@ -6,13 +6,9 @@
 
 #include <stdint.h>
 
+#include "bridge/host_state.h"
 #include "file_manager.h"
 #include "host_interface.h"
-
-// Set once by REALPluginMain, read everywhere afterwards.
-extern REALResolver gResolver;
-extern double rbversion;                  // the host's version number; 0.0 when it reports none
-extern int32_t CurrentREALControlVersion;  // the interface version declared to the host
 
 void REALRegisterClass(REALclassDefinition *definition);
 void REALRegisterClassExtension(REALclassDefinition *definition);

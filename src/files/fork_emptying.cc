@@ -3,8 +3,8 @@
 
 #include "bridge/glue.h"
 #include "file_manager.h"
+#include "files/members.h"
 #include "files/opening.h"
-#include "plugin/members.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "bridge/exceptions.h"
 #include "bridge/glue.h"
 #include "file_manager.h"
-#include "plugin/members.h"
+#include "files/members.h"
 
 namespace {
 

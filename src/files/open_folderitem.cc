@@ -2,8 +2,8 @@
 // class and extension methods of folderitem alike.
 
 #include "bridge/glue.h"
+#include "files/members.h"
 #include "files/opening.h"
-#include "plugin/members.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "core_foundation.h"
+#include "files/members.h"
 #include "files/opening.h"
-#include "plugin/members.h"
 #include "text/text.h"
 
 namespace {

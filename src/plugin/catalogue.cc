@@ -4,8 +4,9 @@
 
 #include <iterator>
 
-#include "plugin/members.h"
+#include "files/members.h"
 #include "stream/large_file_data.h"
+#include "stream/members.h"
 
 namespace {
 

@@ -6,11 +6,10 @@
 #include <string.h>
 
 #include "bridge/glue.h"
+#include "bridge/host_state.h"
 #include "plugin/catalogue.h"
 #include "plugin/legacy.h"
-
-double rbversion = 0.0;
-int32_t CurrentREALControlVersion = 0;
+#include "stream/large_file_data.h"
 
 // Copying the old layout over a record leaves its last words as they were.
 static_assert(sizeof(REALclassDefinitionLegacy) == offsetof(REALclassDefinition, reserved25));
@@ -54,6 +53,7 @@ void REALPluginMain(REALResolver resolver) {
   CurrentREALControlVersion = InterfaceVersionFor(rbversion);
   if (registerVersion) registerVersion(CurrentREALControlVersion);
 
+  SetStreamClass(&LargeFileClass);
   LargeFileClass.dataSize = RoundedToSixteen(LargeFileClass.dataSize);
   Register(&LargeFileClass, REALRegisterClass);
   ResStreamClass.dataSize = RoundedToSixteen(ResStreamClass.dataSize);

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "bridge/glue.h"
+#include "bridge/host_state.h"
 
 static_assert(sizeof(REALpropertyLegacy) == offsetof(REALproperty, reserved10));
 static_assert(sizeof(REALmethodDefinitionLegacy) == offsetof(REALmethodDefinition, reserved4));

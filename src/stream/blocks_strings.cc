@@ -7,8 +7,8 @@
 
 #include "bridge/exceptions.h"
 #include "bridge/glue.h"
-#include "plugin/members.h"
 #include "stream/large_file_data.h"
+#include "stream/members.h"
 #include "stream/transfer.h"
 #include "text/string_data.h"
 

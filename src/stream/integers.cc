@@ -2,8 +2,8 @@
 // integer of 1, 2 or 4 bytes at the fork's position, the 2- and 4-byte ones
 // in the stream's byte order.
 
-#include "plugin/members.h"
 #include "stream/large_file_data.h"
+#include "stream/members.h"
 #include "stream/transfer.h"
 
 namespace {

@@ -1,8 +1,13 @@
 #include "stream/large_file_data.h"
 
-#include "plugin/catalogue.h"
+namespace {
+
+const REALclassDefinition *gStreamClass = nullptr;
+
+}  // namespace
+
+void SetStreamClass(const REALclassDefinition *record) { gStreamClass = record; }
 
 LargeFileData *StreamData(REALobject instance) {
-  return reinterpret_cast<LargeFileData *>(reinterpret_cast<char *>(instance) +
-                                           LargeFileClass.dataOffset);
+  return reinterpret_cast<LargeFileData *>(reinterpret_cast<char *>(instance) + gStreamClass->dataOffset);
 }

@@ -24,6 +24,10 @@ constexpr int32_t kLasterrorOffset = offsetof(LargeFileData, lasterror);
 static_assert(kLasterrorOffset == 4, "the host reads Lasterror at byte 4");
 static_assert(sizeof(LargeFileData) <= kLargeFileDataSize, "instance data size");
 
+// The stream class's record, whose data offset the host fills when it
+// registers the class. Set by the entry point before it registers the record.
+void SetStreamClass(const REALclassDefinition *record);
+
 // The record of a stream instance, found through the host-filled data offset
 // of the stream class. Instances of ResStreamQZT carry it at the same place.
 LargeFileData *StreamData(REALobject instance);

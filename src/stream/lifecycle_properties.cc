@@ -4,8 +4,8 @@
 // File Manager; operations that always reach it store its result directly.
 
 #include "file_manager.h"
-#include "plugin/members.h"
 #include "stream/large_file_data.h"
+#include "stream/members.h"
 
 void LargeFileConstructor(REALobject instance) {
   // Every field gets a defined value: a fresh stream has no fork and has

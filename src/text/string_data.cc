@@ -5,6 +5,7 @@
 
 #include "bridge/entry_cache.h"
 #include "bridge/glue.h"
+#include "bridge/host_state.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "bridge/glue.h"
+#include "bridge/host_state.h"
 
 const uint8_t EmptyBufferUInt8[4] = {0, 0, 0, 0};
 
