@@ -7,6 +7,7 @@
 
 #include "bridge/exceptions.h"
 #include "bridge/glue.h"
+#include "stream/ascii_scan.h"
 #include "stream/large_file_data.h"
 #include "stream/members.h"
 #include "stream/transfer.h"
@@ -59,10 +60,7 @@ void RaiseOutOfMemory(int32_t size) {
 // A string read from a fork carries ASCII when every byte is below 0x80, and
 // no particular encoding otherwise; its bytes are never converted.
 uint32_t EncodingOfBytes(const uint8_t *bytes, int32_t size) {
-  for (int32_t i = 0; i < size; ++i) {
-    if (bytes[i] >= 0x80) return kREALTextEncodingUnknown;
-  }
-  return kREALTextEncodingASCII;
+  return AllBytesBelow0x80(bytes, size) ? kREALTextEncodingASCII : kREALTextEncodingUnknown;
 }
 
 }  // namespace

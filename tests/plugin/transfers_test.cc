@@ -60,13 +60,15 @@ TEST_F(PluginTransfers, ReadStringEncodingFollowsTheBytes) {
        kREALTextEncodingUnknown},
       {std::string("\x00\x7F", 2), kREALTextEncodingASCII},
       {"\x80", kREALTextEncodingUnknown},
+      {std::string(70000, 'a'), kREALTextEncodingASCII},
+      {std::string(69999, 'a') + "\x80", kREALTextEncodingUnknown},
   };
   for (const Case &c : cases) {
     WriteFile("f", c.bytes);
     Value stream = Open("f", false);
     CallResult text = Call(stream, "Read", {Value::Integer(static_cast<int32_t>(c.bytes.size()))});
     EXPECT_EQ(host().StringBytes(text.value), c.bytes) << "never converted";
-    EXPECT_EQ(host().StringEncoding(text.value), c.encoding) << c.bytes;
+    EXPECT_EQ(host().StringEncoding(text.value), c.encoding) << c.bytes.substr(0, 8) << ", " << c.bytes.size() << " bytes";
     EXPECT_EQ(Lasterror(stream), 0);
   }
 }
