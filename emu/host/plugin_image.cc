@@ -103,21 +103,21 @@ REALPluginMainProc PluginImage::Load(const std::string &path, std::string *error
   std::string copy;
   if (!CopyToTemp(executable, &copy, error)) return nullptr;
   void *handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The loaded image needs no name on disk: removed at once, the copy
+  // cannot outlive a process that crashes or is killed.
+  unlink(copy.c_str());
   if (!handle) {
     const char *why = dlerror();
     *error = "cannot load " + executable + ": " + (why ? why : "unknown error");
-    unlink(copy.c_str());
     return nullptr;
   }
   auto main = reinterpret_cast<REALPluginMainProc>(dlsym(handle, "REALPluginMain"));
   if (!main) {
     *error = executable + " exports no REALPluginMain";
     dlclose(handle);
-    unlink(copy.c_str());
     return nullptr;
   }
   handle_ = handle;
-  copyPath_ = copy;
   return main;
 }
 
@@ -126,9 +126,7 @@ PluginImage::~PluginImage() { Unload(); }
 void PluginImage::Unload() {
   if (!handle_) return;
   dlclose(handle_);
-  unlink(copyPath_.c_str());
   handle_ = nullptr;
-  copyPath_.clear();
 }
 
 }  // namespace hostemu::detail

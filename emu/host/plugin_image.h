@@ -1,6 +1,7 @@
 // A plugin's executable, loaded from a private copy so that every host starts
 // the plugin's statics from scratch: the dynamic loader shares a library that
-// is opened twice under the same name.
+// is opened twice under the same name. The copy is removed as soon as it is
+// loaded.
 #pragma once
 
 #include <string>
@@ -19,12 +20,11 @@ class PluginImage {
   // A bundle folder (Contents/Info.plist names Contents/MacOS/<executable>) or
   // a shared library. Gives the plugin's REALPluginMain, or null and a message.
   REALPluginMainProc Load(const std::string &path, std::string *error);
-  // Unloads the plugin and removes its copy; the destructor does it too.
+  // Unloads the plugin; the destructor does it too.
   void Unload();
 
  private:
   void *handle_ = nullptr;
-  std::string copyPath_;
 };
 
 // The executable a bundle folder names, or the path itself for a file.

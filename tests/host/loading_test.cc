@@ -33,15 +33,22 @@ TEST(Loading, EveryHostStartsThePluginFromScratch) {
   dlclose(kept);
 }
 
-TEST(Loading, ACopyIsRemovedWhenItsHostGoes) {
+// Nothing is left on disk for a crash or a kill to leave behind, whether
+// the load succeeds or fails.
+TEST(Loading, TheCopyIsGoneOnceLoaded) {
   TempDir tmp;
   std::string previous = getenv("TMPDIR") ? getenv("TMPDIR") : "";
   setenv("TMPDIR", tmp.path().c_str(), 1);
   {
     FixtureHost host;
-    EXPECT_FALSE(std::filesystem::is_empty(tmp.path()));
+    EXPECT_EQ(Loads(*host), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
   }
-  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  std::ofstream(tmp / "garbage.so") << "not a library";
+  Host refused;
+  std::string error;
+  EXPECT_FALSE(refused.Load(tmp / "garbage.so", &error));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1) << "only garbage.so";
   if (previous.empty()) unsetenv("TMPDIR");
   else setenv("TMPDIR", previous.c_str(), 1);
 }
