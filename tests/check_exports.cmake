@@ -1,5 +1,7 @@
-# Compares the dynamic symbols a library defines with a list, one name a
-# line. Run as: cmake -DNM=... -DLIBRARY=... -DEXPECTED=... -P check_exports.cmake
+# Fails unless LIBRARY's dynamic symbol table defines exactly the names in
+# EXPECTED, a file of one name a line: the library's calls, and nothing of
+# its implementation. Run as:
+#   cmake -DNM=... -DLIBRARY=... -DEXPECTED=... -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -14,11 +16,13 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 file(STRINGS ${EXPECTED} expected)
-list(SORT actual)
-list(SORT expected)
-if(NOT actual STREQUAL expected)
-  list(JOIN actual "\n  " shown)
-  message(FATAL_ERROR "${LIBRARY} exports:\n  ${shown}")
+set(missing ${expected})
+list(REMOVE_ITEM missing ${actual})
+set(unexpected ${actual})
+list(REMOVE_ITEM unexpected ${expected})
+if(missing OR unexpected)
+  message(FATAL_ERROR "${LIBRARY} exports differ from ${EXPECTED}\n"
+                      "  missing: ${missing}\n  unexpected: ${unexpected}")
 endif()
 list(LENGTH actual count)
 message(STATUS "${count} exported symbols, as listed")
