@@ -1,6 +1,5 @@
 // The catalog calls: references from paths, catalog information, creation
 // and deletion.
-#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -85,10 +84,7 @@ OSErr NameToUtf8(UniCharCount length, const UniChar* name, std::string* utf8) {
 }
 
 OSErr RemoveSidecar(const std::string& path) {
-  // A name within two bytes of the longest has no room for a sidecar.
-  int removed = unlink(fm::SidecarPath(path).c_str());
-  bool none = removed != 0 && (errno == ENOENT || errno == ENAMETOOLONG);
-  return none ? OSErr{noErr} : fm::SystemResult(removed);
+  return fm::SystemResult(unlink(fm::SidecarPath(path).c_str()), fm::ErrnoContext::kSidecar);
 }
 
 OSErr CreateFile(const std::string& path, FSCatalogInfoBitmap which, const FSCatalogInfo* info) {
@@ -178,7 +174,7 @@ MAC_EXPORT OSErr FSDeleteObject(const FSRef* ref) {
   if (err != noErr) return err;
   if (fm::IsVolumeRoot(object)) return fBsyErr;
   if (object.st.IsDirectory()) {
-    if (rmdir(object.path.c_str()) != 0) return errno == EEXIST ? OSErr{fBsyErr} : fm::LastErrnoToOSErr();
+    if (rmdir(object.path.c_str()) != 0) return fm::LastErrnoToOSErr(fm::ErrnoContext::kRemoveFolder);
     fm::ForgetRemoved(object.path);
     return RemoveSidecar(object.path);
   }
@@ -196,7 +192,7 @@ MAC_EXPORT OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDire
   const char* text = reinterpret_cast<const char*>(path);
   if (*text == '\0') return fnfErr;
   char* resolved = realpath(text, nullptr);
-  if (resolved == nullptr) return errno == ENOTDIR ? OSErr{fnfErr} : fm::LastErrnoToOSErr();
+  if (resolved == nullptr) return fm::LastErrnoToOSErr(fm::ErrnoContext::kResolvePath);
   Object object;
   object.path = resolved;
   free(resolved);

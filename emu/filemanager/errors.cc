@@ -2,9 +2,34 @@
 
 #include <errno.h>
 
+#include <optional>
+
 namespace fm {
 
-OSErr ErrnoToOSErr(int err) {
+namespace {
+
+// The result code where the context gives the errno a meaning of its own.
+std::optional<OSErr> InContext(int err, ErrnoContext context) {
+  switch (context) {
+    case ErrnoContext::kRemoveFolder:
+      if (err == EEXIST) return fBsyErr;
+      break;
+    case ErrnoContext::kResolvePath:
+      if (err == ENOTDIR) return fnfErr;
+      break;
+    case ErrnoContext::kSidecar:
+      if (err == ENOENT || err == ENAMETOOLONG) return noErr;
+      break;
+    case ErrnoContext::kAny:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+OSErr ErrnoToOSErr(int err, ErrnoContext context) {
+  if (std::optional<OSErr> meant = InContext(err, context)) return *meant;
   switch (err) {
     case 0:
       return noErr;
@@ -53,8 +78,10 @@ OSErr ErrnoToOSErr(int err) {
   }
 }
 
-OSErr LastErrnoToOSErr() { return ErrnoToOSErr(errno); }
+OSErr LastErrnoToOSErr(ErrnoContext context) { return ErrnoToOSErr(errno, context); }
 
-OSErr SystemResult(int returned) { return returned == 0 ? OSErr{noErr} : LastErrnoToOSErr(); }
+OSErr SystemResult(int returned, ErrnoContext context) {
+  return returned == 0 ? OSErr{noErr} : LastErrnoToOSErr(context);
+}
 
 }  // namespace fm

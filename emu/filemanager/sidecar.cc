@@ -1,6 +1,5 @@
 #include "sidecar.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,8 +11,7 @@ OSErr OpenSidecar(const std::string& sidecarPath, int flags, int* fd, appledoubl
   *fd = open(sidecarPath.c_str(), flags | O_CLOEXEC);
   if (*fd < 0) {
     *layout = appledouble::Layout();
-    // A name within two bytes of the longest has no room for a sidecar.
-    return errno == ENOENT || errno == ENAMETOOLONG ? OSErr{noErr} : LastErrnoToOSErr();
+    return LastErrnoToOSErr(ErrnoContext::kSidecar);
   }
   OSErr err = appledouble::ReadLayout(*fd, layout);
   if (err != noErr) {
