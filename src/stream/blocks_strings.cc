@@ -10,31 +10,34 @@
 #include "stream/ascii_scan.h"
 #include "stream/large_file_data.h"
 #include "stream/members.h"
+#include "stream/read_buffer.h"
 #include "stream/transfer.h"
 #include "text/string_data.h"
 
 namespace {
 
-// The bytes of one read, in a zero-filled temporary block of exactly the
-// count asked for, released on every path out of the reading function.
+// The bytes of one read, in the stream's read buffer, given back on every
+// path out of the reading function.
 class TemporaryRead {
  public:
-  TemporaryRead() = default;
-  ~TemporaryRead() { free(bytes_); }
+  explicit TemporaryRead(LargeFileData *data) : data_(data) {}
+  ~TemporaryRead() {
+    if (bytes_ != nullptr) ReturnReadBuffer(data_, bytes_);
+  }
   TemporaryRead(const TemporaryRead &) = delete;
   TemporaryRead &operator=(const TemporaryRead &) = delete;
 
   // Reads up to count bytes at the fork's position. False, with nothing to
-  // hand out, for a count below 1 or a block that cannot be had (lasterror
+  // hand out, for a count below 1 or a buffer that cannot be had (lasterror
   // untouched), for a stream without a fork (lasterror -1), and for a read
   // that brought no bytes (lasterror the read's result).
-  bool Read(LargeFileData *data, int32_t count) {
+  bool Read(int32_t count) {
     if (count < 1) return false;
-    bytes_ = static_cast<uint8_t *>(calloc(static_cast<size_t>(count), 1));
+    bytes_ = TakeReadBuffer(data_, static_cast<uint32_t>(count));
     if (bytes_ == nullptr) return false;
-    data->lasterror = -1;
-    if (data->forkRef == 0) return false;
-    size_ = ReadFork(data, bytes_, static_cast<uint32_t>(count));
+    data_->lasterror = -1;
+    if (data_->forkRef == 0) return false;
+    size_ = ReadFork(data_, bytes_, static_cast<uint32_t>(count));
     return size_ > 0;
   }
 
@@ -42,6 +45,7 @@ class TemporaryRead {
   int32_t size() const { return size_; }
 
  private:
+  LargeFileData *data_;
   uint8_t *bytes_ = nullptr;
   int32_t size_ = 0;
 };
@@ -57,6 +61,40 @@ void RaiseOutOfMemory(int32_t size) {
   RaiseException("OutOfMemoryException", message, 0);
 }
 
+void ReleaseBlock(REALmemoryBlock block) { REALUnlockObject(reinterpret_cast<REALobject>(block)); }
+
+// A new memoryblock holding size bytes copied from bytes. Nil when the host
+// cannot make it (OutOfMemoryException raised) or cannot give the address of
+// its bytes (the block given back, nothing raised).
+REALmemoryBlock CopyIntoNewBlock(const void *bytes, int32_t size) {
+  REALmemoryBlock block = REALNewMemoryBlockOriginal(size);
+  if (block == nullptr) {
+    RaiseOutOfMemory(size);
+    return nullptr;
+  }
+  void *into = REALMemoryBlockGetPtr(block);
+  if (into == nullptr) {
+    ReleaseBlock(block);
+    return nullptr;
+  }
+  memcpy(into, bytes, static_cast<size_t>(size));
+  return block;
+}
+
+// When no memoryblock of count bytes can be had: the read goes into the
+// stream's buffer and a memoryblock of the bytes read is made from it. A
+// full read needs a block of the very size just refused (or one of
+// 2,147,483,647 bytes, which is never made), so it is not asked for again.
+REALmemoryBlock ReadBlockThroughBuffer(LargeFileData *data, int32_t count) {
+  TemporaryRead read(data);
+  if (!read.Read(count)) return nullptr;
+  if (read.size() == count) {
+    RaiseOutOfMemory(read.size());
+    return nullptr;
+  }
+  return CopyIntoNewBlock(read.bytes(), read.size());
+}
+
 // A string read from a fork carries ASCII when every byte is below 0x80, and
 // no particular encoding otherwise; its bytes are never converted.
 uint32_t EncodingOfBytes(const uint8_t *bytes, int32_t size) {
@@ -65,25 +103,31 @@ uint32_t EncodingOfBytes(const uint8_t *bytes, int32_t size) {
 
 }  // namespace
 
+// The read goes straight into the memoryblock handed out: one of count bytes,
+// made first. A short read hands out a block of exactly the bytes read,
+// copied from the larger one, which is given back. Results, Lasterror,
+// exceptions and the fork's position are those of a read into a temporary
+// followed by a block of the bytes read.
 REALmemoryBlock LFReadBlock(REALobject instance, int32_t count) {
-  TemporaryRead read;
-  if (!read.Read(StreamData(instance), count)) return nullptr;
+  if (count < 1) return nullptr;
+  LargeFileData *data = StreamData(instance);
+  REALmemoryBlock block = count <= kLargestReadBlock ? REALNewMemoryBlockOriginal(count) : nullptr;
+  if (block == nullptr) return ReadBlockThroughBuffer(data, count);
 
-  REALmemoryBlock block = nullptr;
-  if (read.size() <= kLargestReadBlock) block = REALNewMemoryBlockOriginal(read.size());
-  if (block == nullptr) {
-    RaiseOutOfMemory(read.size());
-    return nullptr;
-  }
-  // A block whose bytes cannot be reached is given back: nothing the call
-  // took outlives it.
   void *bytes = REALMemoryBlockGetPtr(block);
   if (bytes == nullptr) {
-    REALUnlockObject(reinterpret_cast<REALobject>(block));
+    // A host that cannot give a block's bytes gives nil, once the read has
+    // been made; nothing the call took outlives it.
+    ReleaseBlock(block);
+    TemporaryRead(data).Read(count);
     return nullptr;
   }
-  memcpy(bytes, read.bytes(), static_cast<size_t>(read.size()));
-  return block;
+  data->lasterror = -1;
+  const int32_t size = data->forkRef != 0 ? ReadFork(data, bytes, static_cast<uint32_t>(count)) : 0;
+  if (size == count) return block;
+  REALmemoryBlock exact = size > 0 ? CopyIntoNewBlock(bytes, size) : nullptr;
+  ReleaseBlock(block);
+  return exact;
 }
 
 void LFWriteBlock(REALobject instance, REALmemoryBlock data, int32_t count) {
@@ -107,8 +151,8 @@ void LFWriteBlock(REALobject instance, REALmemoryBlock data, int32_t count) {
 }
 
 REALstring LFReadString(REALobject instance, int32_t count) {
-  TemporaryRead read;
-  if (!read.Read(StreamData(instance), count)) return nullptr;
+  TemporaryRead read(StreamData(instance));
+  if (!read.Read(count)) return nullptr;
 
   uint32_t encoding = EncodingOfBytes(read.bytes(), read.size());
   REALstring string =

@@ -16,6 +16,11 @@ struct LargeFileData {
   RBBoolean littleEndian;
   RBBoolean yield;
   FSIORefNum forkRef;  // 0: no fork
+  // The buffer "Read" reads into, kept from one call to the next (see
+  // read_buffer.h): null when there is none.
+  uint8_t *readBuffer;
+  uint32_t readBufferSize;
+  RBBoolean readBufferInUse;
 };
 
 // The instance data size the class declares.

@@ -6,6 +6,7 @@
 #include "file_manager.h"
 #include "stream/large_file_data.h"
 #include "stream/members.h"
+#include "stream/read_buffer.h"
 
 void LargeFileConstructor(REALobject instance) {
   // Every field gets a defined value: a fresh stream has no fork and has
@@ -16,6 +17,9 @@ void LargeFileConstructor(REALobject instance) {
   data->littleEndian = false;
   data->yield = false;
   data->forkRef = 0;
+  data->readBuffer = nullptr;
+  data->readBufferSize = 0;
+  data->readBufferInUse = false;
 }
 
 void LargeFileDestructor(REALobject instance) { LFClose(instance); }
@@ -25,6 +29,7 @@ void LFClose(REALobject instance) {
   data->lasterror = data->forkRef != 0 ? FSCloseFork(data->forkRef) : OSErr{noErr};
   // A fork whose closing failed is forgotten all the same.
   data->forkRef = 0;
+  ReleaseReadBuffer(data);
 }
 
 void LFFlush(REALobject instance) {

@@ -73,6 +73,19 @@ TEST_F(PluginTransfers, ReadStringEncodingFollowsTheBytes) {
   }
 }
 
+TEST_F(PluginTransfers, ReadsOfEverySizeOnOneStream) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+  WriteFile("f", bytes);
+  Value stream = Open("f", false);
+  size_t at = 0;
+  for (int32_t count : {10, 5000, 70000, 3, 4096}) {
+    CallResult text = Call(stream, "Read", {Value::Integer(count)});
+    EXPECT_EQ(host().StringBytes(text.value), bytes.substr(at, static_cast<size_t>(count))) << count;
+    at += static_cast<size_t>(count);
+  }
+}
+
 TEST_F(PluginTransfers, WriteStrings) {
   Value stream = Create("f");
   Call(stream, "Write", {Text("plain ")});
@@ -162,7 +175,41 @@ TEST_F(PluginTransfers, MemoryblockThatCannotBeMadeRaisesOutOfMemory) {
   EXPECT_EQ(result.exception->errorNumber, 0);
   EXPECT_EQ(Lasterror(stream), 0) << "the read's result";
   EXPECT_EQ(Position(stream), 5) << "the bytes were read all the same";
+}
 
+// A short read into a memoryblock of the count asked for hands out one of the
+// bytes read; the host may refuse either block.
+TEST_F(PluginTransfers, ShortReadWithMemoryblocksRefused) {
+  WriteFile("f", std::string(100, 'a') + std::string(30, 'z'));
+  struct Case {
+    const char *refused;
+    int count;
+    int skip;
+    bool handsOutBlock;
+  } cases[] = {
+      {"none", 0, 0, true},
+      {"the block of the count", 1, 0, true},
+      {"the block of the bytes read", 1, 1, false},
+      {"both", 2, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.refused);
+    Value stream = Open("f", false);
+    SetPosition(stream, 100);
+    if (c.count > 0) host().FailCalls("newMemoryBlock", c.count, c.skip);
+    CallResult result = Call(stream, "ReadBlock", {Value::Integer(100)});
+    if (c.handsOutBlock) {
+      EXPECT_EQ(BlockBytes(result.value), std::string(30, 'z')) << "exactly the bytes read";
+      EXPECT_FALSE(result.exception);
+    } else {
+      EXPECT_TRUE(result.value.isNil());
+      ASSERT_TRUE(result.exception);
+      EXPECT_EQ(result.exception->className, "OutOfMemoryException");
+      EXPECT_EQ(result.exception->message, "Failed to allocate a memoryblock with 30 bytes in size.");
+    }
+    EXPECT_EQ(Lasterror(stream), eofErr);
+    EXPECT_EQ(Position(stream), 130);
+  }
 }
 
 TEST_F(PluginTransfers, MemoryblockWhoseBytesCannotBeReachedGivesNil) {

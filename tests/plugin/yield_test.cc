@@ -125,6 +125,30 @@ TEST_F(PluginYieldTest, CallsFromInsideTheYieldOnThisStreamAndAnother) {
   EXPECT_EQ(Call(a, "ReadShort").value.integer(), 0x0807);
 }
 
+// "Read" waiting in a yield while the host program reads from the same
+// stream, then closes it: each read keeps its own bytes.
+TEST_F(PluginYieldTest, ReadsAndCloseFromInsideTheYieldOnThisStream) {
+  WriteFile("f", "0123456789");
+  Value stream = Open("f", true);
+  Set(stream, "Yield", Value::Boolean(true));
+  std::string inner;
+  bool done = false;
+  host().SetYieldHook([&] {
+    if (done) return;
+    done = true;
+    FMTestHoldAsync(false);
+    inner = host().StringBytes(Call(stream, "Read", {Value::Integer(4)}).value);
+    Close(stream);
+  });
+  FMTestHoldAsync(true);
+  CallResult outer = Call(stream, "Read", {Value::Integer(4)});
+  host().SetYieldHook(nullptr);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(host().StringBytes(outer.value), "0123");
+  EXPECT_EQ(inner, "4567");
+  EXPECT_EQ(Lasterror(stream), 0);
+}
+
 TEST_F(PluginYieldTest, RefusedAsynchronousRequests) {
   WriteFile("f", "0123456789");
   Value stream = Open("f", true);
