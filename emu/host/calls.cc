@@ -4,11 +4,10 @@
 
 #include "declaration.h"
 #include "ffi_types.h"
+#include "overload.h"
 
 namespace hostemu::detail {
 namespace {
-
-constexpr int kNoMatch = -1;
 
 // One argument or result as it crosses into C.
 union Slot {
@@ -65,87 +64,84 @@ std::string ArgumentList(const std::vector<Value> &args) {
   return text + ")";
 }
 
-// How well a value fits a parameter: 0 exactly, more for a widening or a
-// superclass, kNoMatch when it does not fit.
-int Cost(const Core &core, const Type &type, bool byRef, const Value &arg) {
-  Kind kind = arg.kind();
-  switch (type.kind) {
-    case Kind::Integer:
-    case Kind::Boolean: return kind == type.kind ? 0 : kNoMatch;
-    case Kind::Int64:
-      if (kind == Kind::Int64) return 0;
-      return kind == Kind::Integer && !byRef ? 1 : kNoMatch;
-    case Kind::String:
-      // The host passes a nil string for an empty one; a nil object fits better.
-      if (kind == Kind::String) return 0;
-      return kind == Kind::Nil ? 2 : kNoMatch;
-    case Kind::MemoryBlock:
-    case Kind::FolderItem:
-      if (kind == type.kind) return 0;
-      return kind == Kind::Nil ? 1 : kNoMatch;
-    case Kind::Object: {
-      if (kind == Kind::Nil) return 1;
-      const ClassRecord *target = core.FindClass(type.className);
-      int distance = 0;
-      for (const ClassRecord *c = ClassOfHandle(arg); c && target; c = c->super, ++distance) {
-        if (c == target) return distance;
-      }
-      return kNoMatch;
-    }
-    case Kind::Nil: break;
-  }
-  return kNoMatch;
+// A value as the overload resolver sees it: its kind, and an object's own class.
+ArgumentType TypeOf(const Value &v) {
+  ArgumentType arg;
+  arg.type.kind = v.kind();
+  if (const ClassRecord *cls = ClassOfHandle(v)) arg.type.className = cls->info.name;
+  arg.isVariable = true;  // every argument comes back in the call's result
+  return arg;
 }
 
-// Conversions weigh more than defaults: of two overloads that take the
-// arguments alike, the one that needs fewer defaults is meant.
-constexpr int kConversionWeight = 1000;
+std::vector<ArgumentType> TypesOf(const std::vector<Value> &args) {
+  std::vector<ArgumentType> types;
+  types.reserve(args.size());
+  for (const Value &v : args) types.push_back(TypeOf(v));
+  return types;
+}
 
-int Cost(const Core &core, const Signature &signature, const std::vector<Value> &args) {
-  if (args.size() > signature.params.size()) return kNoMatch;
-  int total = 0;
-  for (size_t i = 0; i < signature.params.size(); ++i) {
-    const Param &p = signature.params[i];
-    if (i >= args.size()) {
-      if (!p.defaultText) return kNoMatch;
-      total += 1;
-      continue;
+ClassDistance DistanceIn(const Core &core) {
+  return [&core](std::string_view derived, std::string_view base) {
+    const ClassRecord *target = core.FindClass(base);
+    int steps = 0;
+    for (const ClassRecord *c = core.FindClass(derived); c && target; c = c->super, ++steps) {
+      if (c == target) return steps;
     }
-    int cost = Cost(core, p.type, p.byRef, args[i]);
-    if (cost == kNoMatch) return kNoMatch;
-    total += cost * kConversionWeight;
-  }
-  return total;
+    return -1;
+  };
+}
+
+bool Fits(const Core &core, const Type &type, const Value &v) {
+  return ConversionCost(TypeOf(v).type, type, DistanceIn(core)) >= 0;
+}
+
+std::string Incompatible(const Overloads &candidates, const std::vector<Value> &args, const MemberName &what) {
+  std::string error = "Parameters are not compatible with this function: " + what.text() + ArgumentList(args);
+  if (candidates.size() == 1) error += "; it is declared " + candidates[0]->method->declaration;
+  return error;
 }
 
 // The one best candidate, or null with the reason.
-const Callable *Choose(const Core &core, const Overloads &candidates,
-                       const std::vector<Value> &args, const MemberName &what, std::string *error) {
-  const Callable *best = nullptr;
-  int bestCost = std::numeric_limits<int>::max();
-  bool tie = false;
-  for (const Callable *c : candidates) {
-    int cost = Cost(core, c->method->signature, args);
-    if (cost == kNoMatch) continue;
-    if (cost < bestCost) {
-      best = c;
-      bestCost = cost;
-      tie = false;
-    } else if (cost == bestCost) {
-      tie = true;
-    }
-  }
-  if (!best) {
-    *error = "Parameters are not compatible with this function: " + what.text() + ArgumentList(args);
-    if (candidates.size() == 1) *error += "; it is declared " + candidates[0]->method->declaration;
-    return nullptr;
-  }
-  if (tie) {
+const Callable *Choose(const Core &core, const Overloads &candidates, const std::vector<Value> &args,
+                       const MemberName &what, std::string *error) {
+  std::vector<const Signature *> signatures;
+  signatures.reserve(candidates.size());
+  for (const Callable *c : candidates) signatures.push_back(&c->method->signature);
+  OverloadChoice choice = ChooseOverload(signatures, TypesOf(args), DistanceIn(core));
+  if (choice.ambiguous) {
     *error = "There are several methods " + what.text() + " that take " + ArgumentList(args) +
              " and it is not clear which one is meant";
     return nullptr;
   }
-  return best;
+  if (choice.index < 0) {
+    *error = Incompatible(candidates, args, what);
+    return nullptr;
+  }
+  return candidates[static_cast<size_t>(choice.index)];
+}
+
+// The candidate a caller chose before the call, once the values it passes
+// are seen to fit its parameters; null with the reason.
+const Callable *Chosen(const Core &core, const Overloads &candidates, const MethodInfo &chosen,
+                       const std::vector<Value> &args, const MemberName &what, std::string *error) {
+  const Callable *found = nullptr;
+  for (const Callable *c : candidates) {
+    if (c->method == &chosen) found = c;
+  }
+  if (!found) {
+    *error = "This method or property does not exist: " + what.text() + " declared " + chosen.declaration;
+    return nullptr;
+  }
+  const std::vector<Param> &params = chosen.signature.params;
+  bool fits = args.size() <= params.size();
+  for (size_t i = 0; fits && i < params.size(); ++i) {
+    fits = i < args.size() ? Fits(core, params[i].type, args[i]) : params[i].defaultText.has_value();
+  }
+  if (!fits) {
+    *error = Incompatible({found}, args, what);
+    return nullptr;
+  }
+  return found;
 }
 
 void AddCandidates(const std::vector<Callable> &callables, std::string_view name, Overloads *candidates) {
@@ -300,11 +296,16 @@ void Guarded(Core &core, CallResult *result, F call) {
 }
 
 CallResult Dispatch(Core &core, const Overloads &candidates, void *receiver, std::vector<Value> args,
-                    const MemberName &what) {
+                    const MemberName &what, const MethodInfo *chosen) {
   CallResult result;
+  const Callable *c = nullptr;
   if (candidates.empty()) {
     result.error = "This method or property does not exist: " + what.text();
-  } else if (const Callable *c = Choose(core, candidates, args, what, &result.error)) {
+  } else {
+    c = chosen ? Chosen(core, candidates, *chosen, args, what, &result.error)
+               : Choose(core, candidates, args, what, &result.error);
+  }
+  if (c) {
     FillDefaults(core, c->method->signature, &args);
     Guarded(core, &result, [&] { result.value = Invoke(core, *c, receiver, &args, what, &result.error); });
   }
@@ -387,7 +388,7 @@ const PropertyRecord *Assignable(const Core &core, HostObject *o, std::string_vi
     *error = "This method or property does not exist: " + what.text();
   } else if (!p->info->setter) {
     *error = "Cannot assign a value to this property: " + what.text() + " is read-only";
-  } else if (Cost(core, p->info->type, false, value) == kNoMatch) {
+  } else if (!Fits(core, p->info->type, value)) {
     *error = "Type mismatch: " + what.text() + " is " + TypeName(p->info->type) + ", not " + TypeOfValue(value);
   } else {
     return p;
@@ -397,10 +398,11 @@ const PropertyRecord *Assignable(const Core &core, HostObject *o, std::string_vi
 
 }  // namespace
 
-CallResult CallMethod(Core &core, const Value &receiver, std::string_view method, std::vector<Value> args) {
+CallResult CallMethod(Core &core, const Value &receiver, std::string_view method, std::vector<Value> args,
+                      const MethodInfo *chosen) {
   if (receiver.isNil()) return NilObject(core, std::move(args));
   if (const char *hostClass = HostClassOf(receiver.kind())) {
-    return CallExtensionMethod(core, hostClass, receiver, method, std::move(args));
+    return CallExtensionMethod(core, hostClass, receiver, method, std::move(args), chosen);
   }
   HostObject *o = ObjectOf(receiver);
   if (!o) {
@@ -415,15 +417,15 @@ CallResult CallMethod(Core &core, const Value &receiver, std::string_view method
       for (const ExtensionRecord *e : core.Extensions(c->info.name)) AddCandidates(e->callables, method, found);
     }
   });
-  return Dispatch(core, *candidates, o, std::move(args), {o->cls->info.name, method});
+  return Dispatch(core, *candidates, o, std::move(args), {o->cls->info.name, method}, chosen);
 }
 
 CallResult CallExtensionMethod(Core &core, std::string_view hostClass, const Value &receiver,
-                               std::string_view method, std::vector<Value> args) {
+                               std::string_view method, std::vector<Value> args, const MethodInfo *chosen) {
   MemberName what{hostClass, method};
   Type type = *ParseType(hostClass, nullptr);
   const void *scope = ExtensionScope(core, hostClass);
-  if (!scope || (!receiver.isNil() && Cost(core, type, false, receiver) == kNoMatch)) {
+  if (!scope || (!receiver.isNil() && !Fits(core, type, receiver))) {
     CallResult result;
     result.error = scope ? "Type mismatch: " + what.text() + " is called on " + TypeOfValue(receiver)
                          : "There is no class with this name: " + std::string(hostClass);
@@ -433,11 +435,11 @@ CallResult CallExtensionMethod(Core &core, std::string_view hostClass, const Val
   auto candidates = OverloadsOf(core, scope, method, [&](Overloads *found) {
     for (const ExtensionRecord *e : core.Extensions(hostClass)) AddCandidates(e->callables, method, found);
   });
-  return Dispatch(core, *candidates, receiver.handle(), std::move(args), what);
+  return Dispatch(core, *candidates, receiver.handle(), std::move(args), what, chosen);
 }
 
 CallResult CallSharedMethod(Core &core, std::string_view className, std::string_view method,
-                            std::vector<Value> args) {
+                            std::vector<Value> args, const MethodInfo *chosen) {
   const ClassRecord *cls = core.FindClass(className);
   if (!cls) {
     CallResult result;
@@ -448,7 +450,7 @@ CallResult CallSharedMethod(Core &core, std::string_view className, std::string_
   auto candidates = OverloadsOf(core, &cls->sharedMethods, method, [&](Overloads *found) {
     for (const ClassRecord *c = cls; c; c = c->super) AddCandidates(c->sharedMethods, method, found);
   });
-  return Dispatch(core, *candidates, nullptr, std::move(args), {cls->info.name, method});
+  return Dispatch(core, *candidates, nullptr, std::move(args), {cls->info.name, method}, chosen);
 }
 
 CallResult GetProperty(Core &core, const Value &object, std::string_view property) {

@@ -160,17 +160,19 @@ void *Host::InstanceData(const Value &object, std::string_view className) const 
   return nullptr;
 }
 
-CallResult Host::Call(const Value &receiver, std::string_view method, std::vector<Value> args) {
-  return detail::CallMethod(*state_, receiver, method, std::move(args));
+CallResult Host::Call(const Value &receiver, std::string_view method, std::vector<Value> args,
+                       const MethodInfo *chosen) {
+  return detail::CallMethod(*state_, receiver, method, std::move(args), chosen);
 }
 
 CallResult Host::CallExtension(std::string_view hostClass, const Value &receiver, std::string_view method,
-                               std::vector<Value> args) {
-  return detail::CallExtensionMethod(*state_, hostClass, receiver, method, std::move(args));
+                               std::vector<Value> args, const MethodInfo *chosen) {
+  return detail::CallExtensionMethod(*state_, hostClass, receiver, method, std::move(args), chosen);
 }
 
-CallResult Host::CallShared(std::string_view className, std::string_view method, std::vector<Value> args) {
-  return detail::CallSharedMethod(*state_, className, method, std::move(args));
+CallResult Host::CallShared(std::string_view className, std::string_view method, std::vector<Value> args,
+                             const MethodInfo *chosen) {
+  return detail::CallSharedMethod(*state_, className, method, std::move(args), chosen);
 }
 
 CallResult Host::Get(const Value &object, std::string_view property) {

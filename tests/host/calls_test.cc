@@ -153,7 +153,6 @@ TEST_P(Calls, PropertyErrorsAreReportedAsTheHostWould) {
       {"Name", Str("x"), "read-only"},
       {"Count", Str("x"), "Type mismatch"},
       {"Flag", Value::Integer(1), "Type mismatch"},
-      {"Count", Value::Int64(1), "Type mismatch"},
       {"Missing", Value::Integer(1), "does not exist"},
   };
   for (const Case &k : cases) {
@@ -163,6 +162,9 @@ TEST_P(Calls, PropertyErrorsAreReportedAsTheHostWould) {
   EXPECT_NE(host().Get(c, "Missing").error.find("does not exist"), std::string::npos);
   EXPECT_NE(host().Get(Str("s"), "Length").error, "");
   EXPECT_EQ(host().Get(c, "Count").value.integer(), 0);
+  // An Int64 narrows to an Integer property, as in the language.
+  ASSERT_TRUE(host().Set(c, "Count", Value::Int64((5LL << 32) + 7)).ok());
+  EXPECT_EQ(host().Get(c, "Count").value.integer(), 7);
 }
 
 TEST_P(Calls, MemberErrorsAreReportedAsTheHostWould) {

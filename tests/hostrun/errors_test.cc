@@ -115,6 +115,41 @@ TEST_F(FixturePlugin, OverloadsOfIntegerWidths) {
   EXPECT_EQ(ambiguous.err, "test.bas:2:17: the call Pick(Integer, Integer) is ambiguous\n");
 }
 
+// Calls on which the checker and the host once chose differently: the
+// declaration the checker approves is the one the plugin runs.
+struct OverloadCase {
+  const char *name;
+  const char *program;
+  const char *out;
+};
+
+class ChosenOverloads : public FixturePlugin, public ::testing::WithParamInterface<OverloadCase> {};
+
+TEST_P(ChosenOverloads, AreTheOnesThePluginRuns) {
+  Outcome outcome = RunMisuse(GetParam().program);
+  EXPECT_EQ(outcome.status, hostrun::kExitFinished) << outcome;
+  EXPECT_EQ(outcome.out, GetParam().out) << outcome;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FixturePlugin, ChosenOverloads,
+    ::testing::Values(
+        OverloadCase{"FewerDefaultsWin", "Print MisuseQZT.Fill(1), MisuseQZT.Fill(1, 2)", "one\ttwo\n"},
+        OverloadCase{"TheNearestClassWins", "Dim leaf As New LeafTierQZT\nPrint MisuseQZT.Tier(leaf)", "MidTier\n"},
+        OverloadCase{"TheDeclaredClassDecides", "Dim t As TierQZT = New MidTierQZT\nPrint MisuseQZT.Tier(t)",
+                     "Tier\n"},
+        OverloadCase{"ANilVariableKeepsItsType", "Dim f As FolderItem\nDim m As MemoryBlock\n"
+                     "Print MisuseQZT.Take(f), MisuseQZT.Take(m)", "FolderItem\tMemoryBlock\n"},
+        OverloadCase{"NilIsTheNilString", "Print MisuseQZT.Label(Nil), MisuseQZT.Label(\"\")",
+                     "the nil string\ta string\n"}),
+    CaseName<OverloadCase>);
+
+TEST_F(FixturePlugin, ANilThatFitsTwoReferencesAlikeIsAmbiguous) {
+  Outcome outcome = RunMisuse("Print MisuseQZT.Take(Nil)");
+  EXPECT_EQ(outcome.status, hostrun::kExitProgramError) << outcome;
+  EXPECT_EQ(outcome.err, "test.bas:1:17: the call Take(Nil) is ambiguous\n");
+}
+
 TEST_F(FixturePlugin, ALeakedStringEndsWithStatus3) {
   Outcome outcome = RunMisuse("Print MisuseQZT.LeakString\nPrint \"done\"");
   EXPECT_EQ(outcome.status, hostrun::kExitAccounting) << outcome;

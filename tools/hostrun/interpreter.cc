@@ -339,15 +339,17 @@ bool Interpreter::CallMethod(const ir::Expr &e, Value *out) {
 
   BeginCall(e.where, call);
   hostemu::CallResult result;
+  // The host calls the declaration the checker chose, not one it would
+  // choose for the values' run-time classes.
   switch (method.kind) {
     case MemberKind::Instance:
-      result = context_.host.Call(receiver->handle, name, std::move(args));
+      result = context_.host.Call(receiver->handle, name, std::move(args), method.info);
       break;
     case MemberKind::Extension:
-      result = context_.host.CallExtension(method.owner, receiver->handle, name, std::move(args));
+      result = context_.host.CallExtension(method.owner, receiver->handle, name, std::move(args), method.info);
       break;
     case MemberKind::Shared:
-      result = context_.host.CallShared(method.owner, name, std::move(args));
+      result = context_.host.CallShared(method.owner, name, std::move(args), method.info);
       break;
   }
   EndCall(e.where, call, result, e.type, receiver);

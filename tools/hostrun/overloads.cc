@@ -1,63 +1,29 @@
 #include "overloads.h"
 
+#include <optional>
+
+#include "overload.h"
+
 namespace hostrun {
-
-int ConversionCost(const Type &from, const Type &to, const Vocabulary &vocabulary) {
-  if (from == to) return 0;
-  if (from.kind == TypeKind::Nil) return IsReference(to) ? 0 : -1;
-  if (from.kind == TypeKind::Integer && to.kind == TypeKind::Int64) return 1;
-  if (from.kind == TypeKind::Int64 && to.kind == TypeKind::Integer) return 2;
-  if (from.kind == TypeKind::Object && to.kind == TypeKind::Object) {
-    return vocabulary.IsA(from.className, to.className) ? 1 : -1;
-  }
-  return -1;
-}
-
 namespace {
 
-size_t RequiredCount(const hostemu::Signature &s) {
-  size_t required = 0;
-  for (size_t i = 0; i < s.params.size(); ++i) {
-    if (!s.params[i].defaultText) required = i + 1;
+std::optional<hostemu::Type> ToHostType(const Type &t) {
+  switch (t.kind) {
+    case TypeKind::None: return std::nullopt;
+    case TypeKind::Nil: return hostemu::Type{hostemu::Kind::Nil, {}};
+    case TypeKind::Integer: return hostemu::Type{hostemu::Kind::Integer, {}};
+    case TypeKind::Int64: return hostemu::Type{hostemu::Kind::Int64, {}};
+    case TypeKind::Boolean: return hostemu::Type{hostemu::Kind::Boolean, {}};
+    case TypeKind::String: return hostemu::Type{hostemu::Kind::String, {}};
+    case TypeKind::MemoryBlock: return hostemu::Type{hostemu::Kind::MemoryBlock, {}};
+    case TypeKind::FolderItem: return hostemu::Type{hostemu::Kind::FolderItem, {}};
+    case TypeKind::Object: return hostemu::Type{hostemu::Kind::Object, t.className};
   }
-  return required;
+  return std::nullopt;
 }
 
-std::string Plural(size_t n, const char *word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
-
-std::string ArgumentCountText(const hostemu::Signature &s) {
-  size_t required = RequiredCount(s);
-  if (required == s.params.size()) return Plural(required, "argument");
-  return std::to_string(required) + " to " + Plural(s.params.size(), "argument");
-}
-
-// The cost of a call through one candidate, or -1 with the reason in *why.
-int CallCost(const hostemu::Signature &s, const std::vector<Argument> &args, const Vocabulary &vocabulary,
-             std::string *why) {
-  if (args.size() < RequiredCount(s) || args.size() > s.params.size()) {
-    *why = s.name + " takes " + ArgumentCountText(s) + ", not " + std::to_string(args.size());
-    return -1;
-  }
-  int total = 0;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const hostemu::Param &p = s.params[i];
-    Type want = FromHost(p.type);
-    std::string position = "argument " + std::to_string(i + 1) + " (" + p.name + ") of " + s.name;
-    if (p.byRef) {
-      if (!args[i].isVariable || !(args[i].type == want)) {
-        *why = position + " is ByRef and needs a variable of type " + TypeName(want);
-        return -1;
-      }
-      continue;
-    }
-    int cost = ConversionCost(args[i].type, want, vocabulary);
-    if (cost < 0) {
-      *why = position + " must be " + TypeName(want) + ", not " + TypeName(args[i].type);
-      return -1;
-    }
-    total += cost;
-  }
-  return total;
+hostemu::ClassDistance DistanceIn(const Vocabulary &vocabulary) {
+  return [&vocabulary](std::string_view derived, std::string_view base) { return vocabulary.Steps(derived, base); };
 }
 
 // "Open(String, Boolean)": how a call's argument types read in messages.
@@ -73,28 +39,29 @@ std::string DescribeArguments(std::string_view name, const std::vector<Argument>
 
 }  // namespace
 
+int ConversionCost(const Type &from, const Type &to, const Vocabulary &vocabulary) {
+  if (from.kind == TypeKind::Nil && to.kind == TypeKind::String) return -1;
+  std::optional<hostemu::Type> hostFrom = ToHostType(from), hostTo = ToHostType(to);
+  if (!hostFrom || !hostTo) return -1;
+  return hostemu::ConversionCost(*hostFrom, *hostTo, DistanceIn(vocabulary));
+}
+
 Resolution ResolveOverload(std::string_view name, const std::vector<const hostemu::Signature *> &candidates,
                            const std::vector<Argument> &args, const Vocabulary &vocabulary) {
   Resolution r;
-  int best = -1;
-  std::vector<int> tied;
-  std::string why;
-  for (size_t i = 0; i < candidates.size(); ++i) {
-    int cost = CallCost(*candidates[i], args, vocabulary, &why);
-    if (cost < 0) continue;
-    if (best < 0 || cost < best) {
-      best = cost;
-      tied = {static_cast<int>(i)};
-    } else if (cost == best) {
-      tied.push_back(static_cast<int>(i));
-    }
+  std::vector<hostemu::ArgumentType> types;
+  for (const Argument &arg : args) {
+    std::optional<hostemu::Type> t = ToHostType(arg.type);
+    if (!t) return {-1, "no form of " + std::string(name) + " takes " + DescribeArguments(name, args).substr(name.size())};
+    types.push_back({*t, arg.isVariable});
   }
-  if (tied.size() == 1) {
-    r.index = tied.front();
-  } else if (tied.size() > 1) {
+  hostemu::OverloadChoice choice = hostemu::ChooseOverload(candidates, types, DistanceIn(vocabulary));
+  if (choice.index >= 0) {
+    r.index = choice.index;
+  } else if (choice.ambiguous) {
     r.error = "the call " + DescribeArguments(name, args) + " is ambiguous";
   } else if (candidates.size() == 1) {
-    r.error = why;
+    r.error = choice.why;
   } else {
     r.error = "no form of " + std::string(name) + " takes " + DescribeArguments(name, args).substr(name.size());
   }

@@ -1,5 +1,6 @@
-// Which declaration a call means: assignment compatibility between types
-// and the choice among the overloads of a member, with default arguments.
+// The checker's side of choosing a declaration: its types brought to the
+// host's, and the host's own resolver (overload.h) deciding, so that the
+// declaration the checker approves is the one the host calls.
 #pragma once
 
 #include <string>
@@ -12,10 +13,10 @@
 
 namespace hostrun {
 
-// How far a value of one type is from another: 0 for the same type (or Nil
-// to a reference), 1 for a widening (Integer to Int64, a subclass to its
-// class), 2 for the silent narrowing of Int64 to Integer; -1 when the value
-// cannot be used as the other type at all.
+// How far a value of one type is from another, as the host ranks it
+// (hostemu::ConversionCost), or -1 when a variable of the one cannot hold
+// the other. A call may pass Nil for a String (the plugin receives the nil
+// string), but the language has no String variable that holds Nil.
 int ConversionCost(const Type &from, const Type &to, const Vocabulary &vocabulary);
 
 struct Argument {
@@ -28,10 +29,8 @@ struct Resolution {
   std::string error;
 };
 
-// Picks the candidate whose parameters take the arguments at the lowest total
-// cost; parameters with defaults may be left out at the end. A ByRef
-// parameter needs a variable of exactly its type. Two best candidates are an
-// ambiguity.
+// The candidate the host's resolver picks for these argument types; two
+// best candidates are an ambiguity.
 Resolution ResolveOverload(std::string_view name, const std::vector<const hostemu::Signature *> &candidates,
                            const std::vector<Argument> &args, const Vocabulary &vocabulary);
 

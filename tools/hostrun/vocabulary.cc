@@ -66,11 +66,12 @@ std::vector<std::string> Vocabulary::Chain(std::string_view cls) const {
   return chain;
 }
 
-bool Vocabulary::IsA(std::string_view derived, std::string_view base) const {
-  for (const std::string &c : Chain(derived)) {
-    if (SameName(c, base)) return true;
+int Vocabulary::Steps(std::string_view derived, std::string_view base) const {
+  std::vector<std::string> chain = Chain(derived);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    if (SameName(chain[i], base)) return static_cast<int>(i);
   }
-  return false;
+  return -1;
 }
 
 bool Vocabulary::CanInstantiate(std::string_view cls) const {

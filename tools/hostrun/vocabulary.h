@@ -33,7 +33,9 @@ class Vocabulary {
   // A class by any spelling of its name, as it is registered; nullopt for none.
   std::optional<std::string> ClassNamed(std::string_view name) const;
   // Whether a class is the other one or inherits from it.
-  bool IsA(std::string_view derived, std::string_view base) const;
+  bool IsA(std::string_view derived, std::string_view base) const { return Steps(derived, base) >= 0; }
+  // How many steps lead from a class up to base (0 for itself), or -1.
+  int Steps(std::string_view derived, std::string_view base) const;
   bool IsException(std::string_view cls) const { return IsA(cls, "RuntimeException"); }
   // A registered class that New can make: one that the host knows, not an exception.
   bool CanInstantiate(std::string_view cls) const;

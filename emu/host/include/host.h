@@ -183,16 +183,20 @@ class Host {
   // The instance data of className's level of an object, for tests.
   void *InstanceData(const Value &object, std::string_view className) const;
 
-  // Calls by declaration, with overload resolution and defaults.
+  // Calls by declaration, with overload resolution (overload.h) and defaults.
   // An object receiver finds the method in its class chain and in the
   // extensions of those classes; a folderitem receiver in the extensions of
   // FolderItem. A nil receiver raises NilObjectException, as in the language.
-  CallResult Call(const Value &receiver, std::string_view method, std::vector<Value> args = {});
+  // With `chosen`, one of the overloads of that name that the caller picked
+  // before the call (as a compiler does): the values need only fit it.
+  CallResult Call(const Value &receiver, std::string_view method, std::vector<Value> args = {},
+                  const MethodInfo *chosen = nullptr);
   // An extension method of a host class called on a receiver of that class,
   // which may be nil: the plugin's function receives it as it is.
   CallResult CallExtension(std::string_view hostClass, const Value &receiver, std::string_view method,
-                           std::vector<Value> args = {});
-  CallResult CallShared(std::string_view className, std::string_view method, std::vector<Value> args = {});
+                           std::vector<Value> args = {}, const MethodInfo *chosen = nullptr);
+  CallResult CallShared(std::string_view className, std::string_view method, std::vector<Value> args = {},
+                        const MethodInfo *chosen = nullptr);
   CallResult Get(const Value &object, std::string_view property);
   CallResult Set(const Value &object, std::string_view property, Value value);
 
