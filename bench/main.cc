@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "harness.h"
@@ -21,6 +23,7 @@
 #include "plugin_ops.h"
 #include "report.h"
 #include "scratch.h"
+#include "temp_folder.h"
 
 extern char **environ;
 
@@ -201,16 +204,21 @@ int Main(int argc, char **argv) {
   const Options o = ParseOptions(argc, argv);
   if (!o.childFolder.empty()) return RunChild(o, o.modes.front());
 
-  TempFolder folder(o.tempParent);
-  const Settings s = SettingsIn(folder.path(), o);
+  std::optional<lbs_testing::TempFolder> folder;
+  try {
+    folder.emplace(o.tempParent);
+  } catch (const std::system_error &e) {
+    Die("%s", e.what());
+  }
+  const Settings s = SettingsIn(folder->path().string(), o);
   std::fprintf(stderr, "lbs_bench: writing %lld bytes to %s\n", static_cast<long long>(s.size), s.source.c_str());
   WriteSourceFile(s.source, s.size);
   WriteSourceFile(s.smallFile, s.smallRegion);
 
   std::vector<ModeResults> modes;
-  for (const bool keep : o.modes) modes.push_back(RunMode(argc, argv, folder.path(), keep));
+  for (const bool keep : o.modes) modes.push_back(RunMode(argc, argv, folder->path().string(), keep));
 
-  const RunInfo info{s.size, s.rounds, s.smallCalls, s.metadataCalls, folder.path(),
+  const RunInfo info{s.size, s.rounds, s.smallCalls, s.metadataCalls, folder->path().string(),
                      sizeof(void *) == 4 ? "i386" : "x86_64"};
   PrintTable(info, modes);
   if (!o.json.empty()) {

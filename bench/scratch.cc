@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "harness.h"
@@ -33,18 +31,6 @@ ssize_t ReadFully(int fd, char *buffer, size_t size, off_t offset) {
 }
 
 }  // namespace
-
-TempFolder::TempFolder(const std::string &parent) {
-  const std::string base = parent.empty() ? std::filesystem::temp_directory_path().string() : parent;
-  std::string pattern = base + "/lbs_bench.XXXXXX";
-  if (!mkdtemp(pattern.data())) Die("cannot make a folder in %s: %s", base.c_str(), std::strerror(errno));
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 void WriteSourceFile(const std::string &path, int64_t size) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

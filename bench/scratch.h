@@ -7,20 +7,6 @@
 
 namespace bench {
 
-// A fresh folder under `parent` (the system temp folder when empty), removed
-// with everything in it when the object goes.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string &parent);
-  ~TempFolder();
-  TempFolder(const TempFolder &) = delete;
-  TempFolder &operator=(const TempFolder &) = delete;
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // Writes `size` bytes of a fixed pseudo-random sequence to `path`.
 void WriteSourceFile(const std::string &path, int64_t size);
 

@@ -3,15 +3,16 @@
 // stream owns the fork from then on.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "file_manager.h"
 #include "files/new_stream.h"
 #include "plugin_host.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -27,12 +28,11 @@ struct PermissionCase {
 class NewStreamPermission : public testing::TestWithParam<PermissionCase> {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lbs-new-stream-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    folder_.emplace();
+    dir_ = folder_->path();
     std::ofstream(dir_ / "f", std::ios::binary) << "0123";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override { folder_.reset(); }
 
   // Opens the data fork of the test's file with the case's permission.
   FSIORefNum OpenFork() const {
@@ -46,6 +46,7 @@ class NewStreamPermission : public testing::TestWithParam<PermissionCase> {
     return forkRef;
   }
 
+  std::optional<lbs_testing::TempFolder> folder_;
   std::filesystem::path dir_;
 };
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "cf_extras.h"
 #include "cf_testing.h"
+#include "temp_folder.h"
 
 namespace cf_test {
 
@@ -71,28 +71,7 @@ inline std::string PathOf(CFURLRef url, bool resolve_against_base) {
   return reinterpret_cast<const char *>(buffer);
 }
 
-// A fresh folder under the system's temporary folder, removed with all it
-// holds when the object goes. Its path has no symbolic links in it, so it
-// compares equal to what getcwd gives inside it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cf-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = std::filesystem::canonical(pattern);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-
-  const std::filesystem::path &path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using lbs_testing::TempFolder;
 
 // Makes `dir` the working directory for the object's lifetime.
 class WorkingDirectory {

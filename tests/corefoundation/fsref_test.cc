@@ -47,7 +47,7 @@ class ParentReferenceTest : public testing::TestWithParam<ParentCase> {
     std::ofstream(temp_.path() / "file") << "data";
   }
 
-  TempDir temp_;
+  TempFolder temp_;
 };
 
 TEST_P(ParentReferenceTest, ReferenceNamesTheParentFolder) {
@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     ByWhat());
 
 TEST(CFURLGetFSRef, RelativeParentIsTheFolderCurrentAtMaking) {
-  TempDir made_in;
-  TempDir elsewhere;
+  TempFolder made_in;
+  TempFolder elsewhere;
   std::filesystem::create_directory(made_in.path() / "only-here");
   {
     WorkingDirectory in(made_in.path());

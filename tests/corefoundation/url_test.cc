@@ -81,7 +81,7 @@ class RelativeSplitTest : public testing::TestWithParam<RelativeCase> {
   }
   std::filesystem::path WorkDir() const { return temp_.path() / "x" / "y" / "z"; }
 
-  TempDir temp_;
+  TempFolder temp_;
 };
 
 TEST_P(RelativeSplitTest, SplitsAsWrittenAndResolvesAgainstWorkingDirectory) {
@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     ByWhat());
 
 TEST(CFURL, RelativeURLKeepsTheDirectoryCurrentAtItsMaking) {
-  TempDir first;
-  TempDir second;
+  TempFolder first;
+  TempFolder second;
   {
     WorkingDirectory in(first.path());
     OwnedURL made(MakeURL("f"));
@@ -184,7 +184,7 @@ TEST(CFURL, DirectoryFlagFollowsTheTrailingSlash) {
 }
 
 TEST(CFURL, EqualityTakesTheBaseIntoAccount) {
-  TempDir temp;
+  TempFolder temp;
   WorkingDirectory in(temp.path());
   OwnedURL relative(MakeURL("f"));
   OwnedURL same(MakeURL("f/"));

@@ -1,6 +1,5 @@
 #include "fm_fixture.h"
 
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -32,17 +31,14 @@ std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin
 
 void FileManagerTest::SetUp() {
   FMTestResetFaults();
-  std::string pattern = (std::filesystem::temp_directory_path() / "fmtest.XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  // Canonical, so that paths compare with what FSPathMakeRef resolves.
-  dir_ = std::filesystem::canonical(pattern).string();
+  folder_.emplace();
+  dir_ = folder_->path().string();
 }
 
 void FileManagerTest::TearDown() {
   EXPECT_EQ(FMTestOpenForkCount(), 0) << "a fork was left open";
   FMTestResetFaults();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
+  folder_.reset();
 }
 
 FSRef FileManagerTest::Ref(const std::string& path) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "file_manager.h"
 #include "fm_testing.h"
+#include "temp_folder.h"
 
 namespace fmtest {
 
@@ -41,6 +43,7 @@ class FileManagerTest : public ::testing::Test {
   FSCatalogInfo CatalogInfo(const FSRef& ref, FSCatalogInfoBitmap which);
 
  private:
+  std::optional<lbs_testing::TempFolder> folder_;
   std::string dir_;
 };
 

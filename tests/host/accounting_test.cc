@@ -33,7 +33,7 @@ TEST_F(Accounts, ValuesHeldByTheTestCountAsLive) {
 
 // Members that take strings, data and objects and give all of them back.
 TEST_F(Accounts, CleanCallsLeaveNothingBehind) {
-  TempDir tmp;
+  TempFolder tmp;
   Value c = host().CallShared("Counter", "Make", {Value::Integer(1)}).value;
   Value s = Str("caf\xC3\xA9");
   Value file = host().NewFolderItem(tmp / "x");

@@ -51,7 +51,7 @@ TEST_P(Calls, StringMemoryBlockFolderItemAndObjectParametersAndResults) {
   EXPECT_EQ(host().Call(c, "SizeOf", {block.value}).value.integer(), 5);
   EXPECT_EQ(host().Call(c, "SizeOf", {Value()}).value.integer(), -1);
 
-  TempDir tmp;
+  TempFolder tmp;
   EXPECT_EQ(Text(host().Call(c, "Leaf", {host().NewFolderItem(tmp / "name.txt")})), "name.txt");
   CallResult noLeaf = host().Call(c, "Leaf", {Value()});
   EXPECT_TRUE(noLeaf.ok());
@@ -265,7 +265,7 @@ TEST_P(Calls, MembersOfNilRaiseNilObjectException) {
 }
 
 TEST_P(Calls, ExtensionMethodsReceiveTheirReceiverFirst) {
-  TempDir tmp;
+  TempFolder tmp;
   Value file = host().NewFolderItem(tmp / "item");
   EXPECT_EQ(Text(host().Call(file, "LeafQZT")), "item");
   EXPECT_EQ(Text(host().Call(file, "Suffix", {Str(".bak")})), "item.bak");

@@ -256,7 +256,7 @@ class FolderItems : public ::testing::Test {
     EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8 *>(path.c_str()), &ref, nullptr), noErr) << path;
     return ref;
   }
-  TempDir tmp_;
+  TempFolder tmp_;
   Host host_;
 };
 
@@ -266,7 +266,7 @@ TEST_F(FolderItems, WithoutANameTheItemMustExist) {
   ASSERT_TRUE(Ref(tmp_ / "file", &ref, nullptr));
   FSRef expected = PathRef(tmp_ / "file");
   EXPECT_EQ(std::memcmp(&ref, &expected, sizeof ref), 0);
-  EXPECT_TRUE(Ref(tmp_.path() + "/", &ref, nullptr)) << "a folder, written with a trailing slash";
+  EXPECT_TRUE(Ref(tmp_.path().string() + "/", &ref, nullptr)) << "a folder, written with a trailing slash";
   EXPECT_FALSE(Ref(tmp_ / "absent", &ref, nullptr));
   EXPECT_FALSE(Entry<REALFSRefFromFolderItemProc>("REALFSRefFromFolderItem")(nullptr, &ref, nullptr));
 }

@@ -36,7 +36,7 @@ TEST(Loading, EveryHostStartsThePluginFromScratch) {
 // Nothing is left on disk for a crash or a kill to leave behind, whether
 // the load succeeds or fails.
 TEST(Loading, TheCopyIsGoneOnceLoaded) {
-  TempDir tmp;
+  TempFolder tmp;
   std::string previous = getenv("TMPDIR") ? getenv("TMPDIR") : "";
   setenv("TMPDIR", tmp.path().c_str(), 1);
   {
@@ -54,7 +54,7 @@ TEST(Loading, TheCopyIsGoneOnceLoaded) {
 }
 
 TEST(Loading, FailuresAreExplained) {
-  TempDir tmp;
+  TempFolder tmp;
   std::filesystem::create_directories(tmp / "NoPlist.bundle/Contents/MacOS");
   std::filesystem::create_directories(tmp / "NoExecutable.bundle/Contents");
   std::ofstream(tmp / "NoExecutable.bundle/Contents/Info.plist")

@@ -26,9 +26,8 @@ const std::filesystem::path &SystemTemp() {
 }
 
 void HostrunTest::SetUp() {
-  std::string pattern = (SystemTemp() / "hostrun-test-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  root_ = pattern;
+  folder_.emplace(SystemTemp());
+  root_ = folder_->path().string();
   temp_ = root_ + "/temp";
   std::filesystem::create_directory(temp_);
   ::setenv("TMPDIR", temp_.c_str(), 1);
@@ -36,8 +35,7 @@ void HostrunTest::SetUp() {
 
 void HostrunTest::TearDown() {
   ::setenv("TMPDIR", SystemTemp().c_str(), 1);
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
+  folder_.reset();
 }
 
 void HostrunTest::WriteFile(const std::string &name, const std::string &bytes) const {

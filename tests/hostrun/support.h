@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runner.h"
+#include "temp_folder.h"
 
 namespace hostrun_test {
 
@@ -41,7 +43,8 @@ class HostrunTest : public ::testing::Test {
   Outcome Command(const std::vector<std::string> &args, const std::string &input = "") const;
 
  private:
-  std::string root_;  // holds temp_ and the command's captured output
+  std::optional<lbs_testing::TempFolder> folder_;
+  std::string root_;  // the folder's path: it holds temp_ and the command's captured output
   std::string temp_;
 };
 

@@ -1,6 +1,5 @@
 #include "plugin_test.h"
 
-#include <stdlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -30,9 +29,8 @@ void PrintTo(const HostVersion &version, std::ostream *out) { *out << version.la
 void PluginTest::SetUp() {
   FMTestResetFaults();
   CFTestingResetFaults();
-  std::string pattern = (std::filesystem::temp_directory_path() / "lbs-plugin-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
+  folder_.emplace();
+  dir_ = folder_->path();
   cfObjectsAtStart_ = CFTestingLiveObjectCount();
   StartHost(Options());
 }
@@ -43,8 +41,7 @@ void PluginTest::TearDown() {
   StopHost();
   EXPECT_EQ(FMTestOpenForkCount(), 0);
   EXPECT_EQ(CFTestingLiveObjectCount(), cfObjectsAtStart_);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
+  folder_.reset();
 }
 
 void PluginTest::StopHost() {

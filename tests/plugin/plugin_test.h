@@ -16,6 +16,7 @@
 
 #include "file_manager.h"
 #include "host.h"
+#include "temp_folder.h"
 
 namespace hostemu {
 void PrintTo(const Accounting &live, std::ostream *out);
@@ -97,6 +98,7 @@ class PluginTest : public ::testing::Test {
   CallResult Checked(const std::string &what, CallResult result,
                      const hostemu::Accounting &before);
 
+  std::optional<lbs_testing::TempFolder> folder_;
   std::filesystem::path dir_;
   std::unique_ptr<hostemu::Host> host_;
   long cfObjectsAtStart_ = 0;
