@@ -74,6 +74,7 @@ struct HostFolder {
   std::string path;
   HostFolder *prev;
   HostFolder *next;
+  int32_t lastError = 0;  // the item's LastErrorCode, kept for host programs
 };
 
 // An instance: this header, then the data of each class of its chain at the

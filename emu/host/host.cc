@@ -136,6 +136,15 @@ std::string Host::FolderItemPath(const Value &f) const {
   return h ? h->path : std::string();
 }
 
+int32_t Host::FolderItemLastError(const Value &f) const {
+  detail::HostFolder *h = FolderOf(f);
+  return h ? h->lastError : 0;
+}
+
+void Host::SetFolderItemLastError(const Value &f, int32_t code) {
+  if (detail::HostFolder *h = FolderOf(f)) h->lastError = code;
+}
+
 Value Host::NewInstance(std::string_view className) {
   const detail::ClassRecord *cls = state_->FindClass(className);
   return cls ? Value::Adopt(Kind::Object, state_->NewObject(cls)) : Value();

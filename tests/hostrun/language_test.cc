@@ -122,9 +122,9 @@ const ProgramCase kBuiltIns[] = {
      "Dim f As FolderItem = GetFolderItem(\"/a/b/c.txt\")\n"
      "Print f.Name, f.NativePath, f.Parent.NativePath, f.Parent.Child(\"d\").NativePath, f.Exists\n"
      "Print GetFolderItem(\"/\").Parent Is Nil, GetFolderItem(\"/a/\").Name, GetFolderItem(\"/a\").Parent.NativePath\n"
-     "Print GetFolderItem(\"\").Child(\"x\").NativePath, GetFolderItem(\"/\").Child(\"y\").NativePath, "
+     "Print GetFolderItem(\"\") Is Nil, GetFolderItem(\"/\").Child(\"y\").NativePath, "
      "GetFolderItem(\"rel/z\").Parent.NativePath, GetFolderItem(\"rel\").Parent Is Nil",
-     "c.txt\t/a/b/c.txt\t/a/b\t/a/b/d\tFalse\nTrue\ta\t/\nx\t/y\trel\tTrue\n"},
+     "c.txt\t/a/b/c.txt\t/a/b\t/a/b/d\tFalse\nTrue\ta\t/\nTrue\t/y\trel\tTrue\n"},
     {"ExceptionsCarryClassMessageAndNumber",
      "Try\n  Dim m As New MemoryBlock(2)\n  Print m.Byte(2)\nCatch e As NilObjectException\n  Print \"wrong\"\n"
      "Catch e As RuntimeException\n  Print e IsA OutOfBoundsException, e IsA NilObjectException, e.ErrorNumber, e.Message\nEnd Try",

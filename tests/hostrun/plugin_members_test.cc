@@ -97,6 +97,19 @@ TEST_F(PluginMembers, ExtensionMethodsReceiveANilFolderItemAsItIs) {
             "False\tFalse\nfile parameter is nil\n5\n");
 }
 
+TEST_F(PluginMembers, DeleteOfAnOpenFileFailsVisiblyAndLeavesIt) {
+  EXPECT_EQ(RunOnFile("Dim s As LargeBinaryStreamQZT = f.OpenAsLargeBinaryStreamQZT(False)\n"
+                      "Print f.LastErrorCode\n"
+                      "f.Delete\n"
+                      "Print f.LastErrorCode, f.Exists\n"
+                      "s.Close\n"
+                      "f.Delete\n"
+                      "Print f.LastErrorCode, f.Exists\n"
+                      "f.Delete\n"
+                      "Print f.LastErrorCode"),
+            "0\n104\tTrue\n0\tFalse\n101\n");
+}
+
 TEST_F(PluginMembers, ExceptionsOfThePluginReachTry) {
   EXPECT_EQ(RunOnFile("Dim s As LargeBinaryStreamQZT = f.OpenAsLargeBinaryStreamQZT(True)\n"
                       "Try\n  s.WriteBlock(Nil, 10)\n  Print \"not reached\"\n"

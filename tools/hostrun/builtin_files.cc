@@ -23,7 +23,12 @@ std::string WithoutTrailingSlashes(std::string path) {
 
 std::string PathOf(BuiltinContext &context, const Value &item) { return context.host.FolderItemPath(item.handle); }
 
+// Nil for the empty path, which names nothing.
 bool GetFolderItem(BuiltinContext &context, std::vector<Value> &args, Value *result) {
+  if (args[0].bytes.empty()) {
+    *result = Value();
+    return true;
+  }
   *result = Value::Reference(context.host.NewFolderItem(WithoutTrailingSlashes(args[0].bytes)));
   return true;
 }
@@ -73,12 +78,43 @@ bool Child(BuiltinContext &context, std::vector<Value> &args, Value *result) {
   return true;
 }
 
+// The host's LastErrorCode for a File Manager result: its own codes for the
+// failures it names, the result itself for any other.
+int32_t HostErrorCode(OSStatus result) {
+  switch (result) {
+    case noErr:
+      return 0;
+    case fnfErr:
+    case dirNFErr:
+      return 101;  // FileNotFound
+    case afpAccessDenied:
+    case permErr:
+    case wPrErr:
+    case vLckdErr:
+      return 102;  // AccessDenied
+    case fBsyErr:
+      return 104;  // FileInUse
+    case bdNamErr:
+      return 105;  // InvalidName
+    default:
+      return result;
+  }
+}
+
 // Removes the file (with its resource fork and Finder information) or the
-// empty folder; an item that cannot be removed stays, without a report.
+// empty folder. An item that cannot be removed (missing, open, a folder
+// that is not empty) stays, and LastErrorCode says why.
 bool Delete(BuiltinContext &context, std::vector<Value> &args, Value *) {
   FSRef ref;
   std::string path = PathOf(context, args[0]);
-  if (FSPathMakeRef(reinterpret_cast<const UInt8 *>(path.c_str()), &ref, nullptr) == noErr) FSDeleteObject(&ref);
+  OSStatus result = FSPathMakeRef(reinterpret_cast<const UInt8 *>(path.c_str()), &ref, nullptr);
+  if (result == noErr) result = FSDeleteObject(&ref);
+  context.host.SetFolderItemLastError(args[0].handle, HostErrorCode(result));
+  return true;
+}
+
+bool LastErrorCode(BuiltinContext &context, std::vector<Value> &args, Value *result) {
+  *result = Value::Number(context.host.FolderItemLastError(args[0].handle));
   return true;
 }
 
@@ -126,6 +162,7 @@ const std::vector<Builtin> &FileBuiltins() {
       {S::FolderItem, Declare("Parent", {}, Kind::FolderItem), Parent},
       {S::FolderItem, Declare("Child", {{"name", Kind::String}}, Kind::FolderItem), Child},
       {S::FolderItem, Declare("Delete", {}), Delete},
+      {S::FolderItem, Declare("LastErrorCode", {}, Kind::Integer), LastErrorCode},
       {S::FolderItem, Declare("MacType", {}, Kind::String), MacType},
       {S::FolderItem, Declare("MacCreator", {}, Kind::String), MacCreator},
   };

@@ -177,6 +177,9 @@ class Host {
   int32_t MemoryBlockSize(const Value &m) const;
   Value NewFolderItem(std::string path);  // need not exist
   std::string FolderItemPath(const Value &f) const;
+  // The host's LastErrorCode of a folderitem: what its last operation gave.
+  int32_t FolderItemLastError(const Value &f) const;
+  void SetFolderItemLastError(const Value &f, int32_t code);
   Value NewInstance(std::string_view className);
   std::string ClassOf(const Value &object) const;
   bool IsA(const Value &object, std::string_view className) const;
