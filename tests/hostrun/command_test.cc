@@ -33,7 +33,7 @@ TEST_F(Hostrun, ExitStatusTellsHowTheProgramEnded) {
   Outcome typeError = Command({"-"}, "Print \"never\"\nPrint x");
   EXPECT_EQ(typeError.status, 2);
   EXPECT_EQ(typeError.out, "");
-  EXPECT_EQ(typeError.err, "<stdin>:2:7: unknown name 'x'\n");
+  EXPECT_EQ(typeError.err, "<stdin>:2:7: error: unknown name 'x'\n");
 
   WriteFile("raise.bas", "Print \"first\"\nDim f As FolderItem\nPrint f.LogicalFileResLengthQZT\n");
   Outcome uncaught = Command({PathOf("raise.bas")});
@@ -51,7 +51,7 @@ TEST_F(Hostrun, PluginOptionLoadsAnotherPlugin) {
   // The fixture registers MisuseQZT and nothing of the stream plugin.
   Outcome outcome = Command({"--plugin", HOSTRUN_FIXTURE_PATH, "-"}, "Dim s As LargeBinaryStreamQZT");
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.err, "<stdin>:1:10: unknown type 'LargeBinaryStreamQZT'\n");
+  EXPECT_EQ(outcome.err, "<stdin>:1:10: error: unknown type 'LargeBinaryStreamQZT'\n");
 }
 
 TEST_F(Hostrun, MissingProgramFile) {

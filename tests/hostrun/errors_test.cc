@@ -29,41 +29,82 @@ TEST_P(Errors, EndTheProgram) {
 
 // A type error anywhere stops the program before its first statement.
 const ErrorCase kProgramErrors[] = {
-    {"SyntaxError", "Print \"before\"\nIf True\n", 2, "", "test.bas:2:8: expected Then but found the end of the line\n"},
-    {"UnknownName", "Print \"before\"\nPrint total", 2, "", "test.bas:2:7: unknown name 'total'\n"},
-    {"UnknownType", "Dim s As Strem", 2, "", "test.bas:1:10: unknown type 'Strem'\n"},
-    {"UnknownFunction", "Print Lenght(\"a\")", 2, "", "test.bas:1:7: unknown function 'Lenght'\n"},
-    {"AlreadyDeclared", "Dim x As Integer\nDim X As String", 2, "", "test.bas:2:5: 'X' is already declared\n"},
-    {"VariableOutOfItsBlock", "If True Then\n  Dim x As Integer\nEnd If\nx = 1", 2, "", "test.bas:4:1: unknown name 'x'\n"},
+    {"SyntaxError", "Print \"before\"\nIf True\n", 2, "", "test.bas:2:8: error: expected Then but found the end of the line\n"},
+    {"UnknownName", "Print \"before\"\nPrint total", 2, "", "test.bas:2:7: error: unknown name 'total'\n"},
+    {"UnknownType", "Dim s As Strem", 2, "", "test.bas:1:10: error: unknown type 'Strem'\n"},
+    {"UnknownFunction", "Print Lenght(\"a\")", 2, "", "test.bas:1:7: error: unknown function 'Lenght'\n"},
+    {"AlreadyDeclared", "Dim x As Integer\nDim X As String", 2, "", "test.bas:2:5: error: 'X' is already declared\n"},
+    {"VariableOutOfItsBlock", "If True Then\n  Dim x As Integer\nEnd If\nx = 1", 2, "", "test.bas:4:1: error: unknown name 'x'\n"},
     {"InitialValueOfTheWrongType", "Dim i As Integer = \"a\"", 2, "",
-     "test.bas:1:20: the initial value of i must be Integer, not String\n"},
-    {"AssignmentOfTheWrongType", "Dim b As Boolean\nb = 1", 2, "", "test.bas:2:5: the value must be Boolean, not Integer\n"},
-    {"NilIsNoString", "Dim s As String = Nil", 2, "", "test.bas:1:19: the initial value of s must be String, not Nil\n"},
-    {"OperatorTypes", "Print 1 + \"a\"", 2, "", "test.bas:1:9: operator + cannot take Integer and String\n"},
-    {"JoinTakesStrings", "Print \"a\" & 1", 2, "", "test.bas:1:11: operator & cannot take String and Integer\n"},
-    {"OrderingBooleans", "Print True < False", 2, "", "test.bas:1:12: operator < cannot take Boolean and Boolean\n"},
-    {"ConditionMustBeBoolean", "If 1 Then Print 1", 2, "", "test.bas:1:4: If needs a Boolean condition, not Integer\n"},
-    {"WhileConditionMustBeBoolean", "While \"x\"\nWend", 2, "", "test.bas:1:7: While needs a Boolean condition, not String\n"},
+     "test.bas:1:20: error: the initial value of i must be Integer, not String\n"},
+    {"AssignmentOfTheWrongType", "Dim b As Boolean\nb = 1", 2, "", "test.bas:2:5: error: the value must be Boolean, not Integer\n"},
+    {"NilIsNoString", "Dim s As String = Nil", 2, "", "test.bas:1:19: error: the initial value of s must be String, not Nil\n"},
+    {"OperatorTypes", "Print 1 + \"a\"", 2, "", "test.bas:1:9: error: operator + cannot take Integer and String\n"},
+    {"JoinTakesStrings", "Print \"a\" & 1", 2, "", "test.bas:1:11: error: operator & cannot take String and Integer\n"},
+    {"OrderingBooleans", "Print True < False", 2, "", "test.bas:1:12: error: operator < cannot take Boolean and Boolean\n"},
+    {"ConditionMustBeBoolean", "If 1 Then Print 1", 2, "", "test.bas:1:4: error: If needs a Boolean condition, not Integer\n"},
+    {"WhileConditionMustBeBoolean", "While \"x\"\nWend", 2, "", "test.bas:1:7: error: While needs a Boolean condition, not String\n"},
     {"LoopCounterType", "Dim s As String\nFor s = 1 To 2\nNext", 2, "",
-     "test.bas:2:5: a loop counter must be Integer or Int64, not String\n"},
-    {"ExitForOutsideAFor", "While True\n  Exit For\nWend", 2, "", "test.bas:2:3: Exit For outside a For loop\n"},
-    {"ExitWhileOutsideAWhile", "Exit While", 2, "", "test.bas:1:1: Exit While outside a While loop\n"},
-    {"PrintOfAnObject", "Dim m As New MemoryBlock(1)\nPrint m", 2, "", "test.bas:2:7: Print cannot show a MemoryBlock\n"},
-    {"BuiltInArgumentCount", "Print Left(\"a\")", 2, "", "test.bas:1:7: Left takes 2 arguments, not 1\n"},
-    {"BuiltInArgumentType", "Print Len(1)", 2, "", "test.bas:1:7: argument 1 (s) of Len must be String, not Integer\n"},
-    {"NoSuchMember", "Dim f As FolderItem\nPrint f.Size", 2, "", "test.bas:2:9: FolderItem has no member named 'Size'\n"},
-    {"NilHasNoMembers", "Print Nil.Name", 2, "", "test.bas:1:11: Nil has no members\n"},
-    {"NotAFunction", "Dim x As Integer\nPrint x(1)", 2, "", "test.bas:2:7: 'x' is a variable, not a function\n"},
-    {"CatchOfANonException", "Try\nCatch e As String\nEnd Try", 2, "", "test.bas:2:12: 'String' is not an exception class\n"},
-    {"IsANeedsAnObject", "Print 1 IsA RuntimeException", 2, "", "test.bas:1:9: IsA needs an object, not Integer\n"},
-    {"NewOfABuiltInValue", "Dim s As String = New String", 2, "", "test.bas:1:23: New cannot make a String\n"},
+     "test.bas:2:5: error: a loop counter must be Integer or Int64, not String\n"},
+    {"ExitForOutsideAFor", "While True\n  Exit For\nWend", 2, "", "test.bas:2:3: error: Exit For outside a For loop\n"},
+    {"ExitWhileOutsideAWhile", "Exit While", 2, "", "test.bas:1:1: error: Exit While outside a While loop\n"},
+    {"PrintOfAnObject", "Dim m As New MemoryBlock(1)\nPrint m", 2, "", "test.bas:2:7: error: Print cannot show a MemoryBlock\n"},
+    {"BuiltInArgumentCount", "Print Left(\"a\")", 2, "", "test.bas:1:7: error: Left takes 2 arguments, not 1\n"},
+    {"BuiltInArgumentType", "Print Len(1)", 2, "", "test.bas:1:7: error: argument 1 (s) of Len must be String, not Integer\n"},
+    {"NoSuchMember", "Dim f As FolderItem\nPrint f.Size", 2, "", "test.bas:2:9: error: FolderItem has no member named 'Size'\n"},
+    {"NilHasNoMembers", "Print Nil.Name", 2, "", "test.bas:1:11: error: Nil has no members\n"},
+    {"NotAFunction", "Dim x As Integer\nPrint x(1)", 2, "", "test.bas:2:7: error: 'x' is a variable, not a function\n"},
+    {"CatchOfANonException", "Try\nCatch e As String\nEnd Try", 2, "", "test.bas:2:12: error: 'String' is not an exception class\n"},
+    {"IsANeedsAnObject", "Print 1 IsA RuntimeException", 2, "", "test.bas:1:9: error: IsA needs an object, not Integer\n"},
+    {"NewOfABuiltInValue", "Dim s As String = New String", 2, "", "test.bas:1:23: error: New cannot make a String\n"},
     {"BuiltInMembersAreReadOnly", "Dim f As FolderItem\nf.Exists = True", 2, "",
-     "test.bas:2:3: FolderItem has no property named 'Exists'\n"},
-    {"AVariableIsNoStatement", "Dim x As Integer\nx", 2, "", "test.bas:2:1: this is a value, not a statement\n"},
+     "test.bas:2:3: error: FolderItem has no property named 'Exists'\n"},
+    {"AVariableIsNoStatement", "Dim x As Integer\nx", 2, "", "test.bas:2:1: error: this is a value, not a statement\n"},
     {"APropertyIsNoStatement", "Dim m As New MemoryBlock(1)\nm.Byte(0)\nDim s As LargeBinaryStreamQZT\ns.Length", 2, "",
-     "test.bas:4:3: this is a value, not a statement\n"},
+     "test.bas:4:3: error: this is a value, not a statement\n"},
 };
 INSTANTIATE_TEST_SUITE_P(ProgramErrors, Errors, ::testing::ValuesIn(kProgramErrors), CaseName<ErrorCase>);
+
+// Every error of a program is reported, in the order of the text, with the
+// nearest name where a name is misspelt; a declaration that failed does not
+// report its variable's uses again.
+const ErrorCase kAllErrors[] = {
+    {"EveryTypeError",
+     "Dim count As Integer\nPrint cont\nDim f As FolderItem\nPrint f.Exsts\nPrint Lenn(\"a\")\n"
+     "Print SpecialFolder.Temprary.Name\nDim s As Strng\ns = \"never again\"\nPrint 1 + True",
+     2, "",
+     "test.bas:2:7: error: unknown name 'cont'; did you mean 'count'?\n"
+     "test.bas:4:9: error: FolderItem has no member named 'Exsts'; did you mean 'Exists'?\n"
+     "test.bas:5:7: error: unknown function 'Lenn'; did you mean 'Len'?\n"
+     "test.bas:6:21: error: SpecialFolder has no member named 'Temprary'; did you mean 'Temporary'?\n"
+     "test.bas:7:10: error: unknown type 'Strng'; did you mean 'String'?\n"
+     "test.bas:9:9: error: operator + cannot take Integer and Boolean\n"},
+    {"ErrorsInsideBlocks",
+     "While x\n  For i As Integer = 1 To \"3\"\n    Print i + \"\"\n  Next\nWend", 2, "",
+     "test.bas:1:7: error: unknown name 'x'\n"
+     "test.bas:2:27: error: the end of the loop must be Integer, not String\n"
+     "test.bas:3:13: error: operator + cannot take Integer and String\n"},
+    {"EverySyntaxError", "Print (1\nPrint 2\nx = \nIf True Then\nPrint 3", 2, "",
+     "test.bas:1:9: error: expected ')' but found the end of the line\n"
+     "test.bas:3:5: error: expected an expression but found the end of the line\n"
+     "test.bas:5:8: error: expected End If to close the If of line 4, but found the end of the program\n"},
+    {"TextInUtf16", "\xFF\xFEP\x00r\x00", 2, "",
+     "test.bas:1:1: error: the program is UTF-16 text (little-endian, with a byte order mark); hostrun reads "
+     "programs in UTF-8\n"},
+};
+INSTANTIATE_TEST_SUITE_P(AllErrors, Errors, ::testing::ValuesIn(kAllErrors), CaseName<ErrorCase>);
+
+TEST_F(HostrunTest, ManyErrorsAreCutShort) {
+  std::string program;
+  for (int i = 0; i < 30; ++i) program += "Print nothing" + std::to_string(i) + "\n";
+  Outcome outcome = Run(program);
+  EXPECT_EQ(outcome.status, hostrun::kExitProgramError);
+  EXPECT_EQ(outcome.err.rfind("test.bas:1:7: error: unknown name 'nothing0'\n", 0), 0u) << outcome.err;
+  EXPECT_NE(outcome.err.find("test.bas:20:7: error: unknown name 'nothing19'\n"
+                             "test.bas: note: more errors left out after the first 20\n"),
+            std::string::npos)
+      << outcome.err;
+}
 
 // Whatever ran before the exception has printed.
 const ErrorCase kUncaught[] = {
@@ -112,7 +153,7 @@ TEST_F(FixturePlugin, OverloadsOfIntegerWidths) {
   Outcome ambiguous = RunMisuse("Print \"ran\"\nPrint MisuseQZT.Pick(1, 2)");
   EXPECT_EQ(ambiguous.status, hostrun::kExitProgramError);
   EXPECT_EQ(ambiguous.out, "");
-  EXPECT_EQ(ambiguous.err, "test.bas:2:17: the call Pick(Integer, Integer) is ambiguous\n");
+  EXPECT_EQ(ambiguous.err, "test.bas:2:17: error: the call Pick(Integer, Integer) is ambiguous\n");
 }
 
 // Calls on which the checker and the host once chose differently: the
@@ -147,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FixturePlugin, ANilThatFitsTwoReferencesAlikeIsAmbiguous) {
   Outcome outcome = RunMisuse("Print MisuseQZT.Take(Nil)");
   EXPECT_EQ(outcome.status, hostrun::kExitProgramError) << outcome;
-  EXPECT_EQ(outcome.err, "test.bas:1:17: the call Take(Nil) is ambiguous\n");
+  EXPECT_EQ(outcome.err, "test.bas:1:17: error: the call Take(Nil) is ambiguous\n");
 }
 
 TEST_F(FixturePlugin, ALeakedStringEndsWithStatus3) {
@@ -171,7 +212,7 @@ TEST_F(FixturePlugin, AResultTheHostRefusesStopsTheProgram) {
   Outcome outcome = RunMisuse("Print \"before\"\nDim m As MisuseQZT = MisuseQZT.Stranger\nPrint \"after\"");
   EXPECT_EQ(outcome.status, hostrun::kExitProgramError) << outcome;
   EXPECT_EQ(outcome.out, "before\n");
-  EXPECT_EQ(outcome.err, "test.bas:2:32: MisuseQZT.Stranger gave an instance of OtherQZT where MisuseQZT was declared\n");
+  EXPECT_EQ(outcome.err, "test.bas:2:32: error: MisuseQZT.Stranger gave an instance of OtherQZT where MisuseQZT was declared\n");
 }
 
 TEST_F(FixturePlugin, AHostFaultEndsWithStatus3) {

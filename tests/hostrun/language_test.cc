@@ -141,6 +141,23 @@ const ProgramCase kBuiltIns[] = {
 };
 INSTANTIATE_TEST_SUITE_P(BuiltIns, Language, ::testing::ValuesIn(kBuiltIns), CaseName<ProgramCase>);
 
+// The deepest program the parser lets through is checked and run: the
+// checker and the interpreter, which recurse over the tree, stay within the
+// stack at the bounds the parser sets.
+TEST_F(HostrunTest, NestingAtTheParsersBoundsRuns) {
+  std::string negations, sum = "0", program;
+  for (int i = 0; i < 120; ++i) negations += "-(";
+  negations += "1";
+  for (int i = 0; i < 120; ++i) negations += ")";
+  for (int i = 0; i < 250; ++i) sum += " + 1";
+  for (int i = 0; i < 60; ++i) program += "If True Then\n";
+  program += "Print " + negations + ", " + sum + "\n";
+  for (int i = 0; i < 60; ++i) program += "End If\n";
+  Outcome outcome = Run(program);
+  EXPECT_EQ(outcome.status, 0) << outcome;
+  EXPECT_EQ(outcome.out, "1\t250\n");
+}
+
 TEST_F(HostrunTest, TemporaryIsTheTemporaryFolder) {
   WriteFile("there", "x");
   Outcome outcome = Run(

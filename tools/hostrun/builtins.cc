@@ -29,14 +29,31 @@ hostemu::Signature Declare(const char *name, std::initializer_list<ParamSpec> pa
   return s;
 }
 
-std::vector<const Builtin *> FindBuiltins(BuiltinScope scope, std::string_view name) {
-  std::vector<const Builtin *> found;
+namespace {
+
+template <class Visit>
+void ForEachBuiltin(BuiltinScope scope, Visit visit) {
   for (const std::vector<Builtin> *table : {&TextBuiltins(), &FileBuiltins(), &MemoryBuiltins(), &ProgramBuiltins()}) {
     for (const Builtin &b : *table) {
-      if (b.scope == scope && SameName(b.signature.name, name)) found.push_back(&b);
+      if (b.scope == scope) visit(b);
     }
   }
+}
+
+}  // namespace
+
+std::vector<const Builtin *> FindBuiltins(BuiltinScope scope, std::string_view name) {
+  std::vector<const Builtin *> found;
+  ForEachBuiltin(scope, [&](const Builtin &b) {
+    if (SameName(b.signature.name, name)) found.push_back(&b);
+  });
   return found;
+}
+
+std::vector<std::string> BuiltinNames(BuiltinScope scope) {
+  std::vector<std::string> names;
+  ForEachBuiltin(scope, [&](const Builtin &b) { names.push_back(b.signature.name); });
+  return names;
 }
 
 bool FindBuiltinModule(std::string_view name, BuiltinScope *scope) {

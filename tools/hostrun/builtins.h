@@ -46,6 +46,8 @@ struct Builtin {
 };
 
 std::vector<const Builtin *> FindBuiltins(BuiltinScope scope, std::string_view name);
+// Every built-in name of a scope, for suggestions in messages.
+std::vector<std::string> BuiltinNames(BuiltinScope scope);
 // SpecialFolder and Args, which are names of scopes rather than of values.
 bool FindBuiltinModule(std::string_view name, BuiltinScope *scope);
 

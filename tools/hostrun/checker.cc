@@ -1,6 +1,5 @@
 #include "checker.h"
 
-#include <cctype>
 #include <limits>
 
 #include "overloads.h"
@@ -9,18 +8,14 @@ namespace hostrun {
 namespace {
 
 using ast::BinaryOp;
+using ast::Expr;
 using ast::ExprKind;
-using ir::ExprPtr;
-using ir::Op;
-
-std::string Lower(std::string_view name) {
-  std::string s(name);
-  for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using ast::ExprPtr;
+using ast::Op;
 
 const char *OperatorText(BinaryOp op) {
   switch (op) {
+    case BinaryOp::Power: return "^";
     case BinaryOp::Multiply: return "*";
     case BinaryOp::Divide: return "/";
     case BinaryOp::IntegerDivide: return "\\";
@@ -37,84 +32,100 @@ const char *OperatorText(BinaryOp op) {
     case BinaryOp::Is: return "Is";
     case BinaryOp::And: return "And";
     case BinaryOp::Or: return "Or";
+    case BinaryOp::Xor: return "Xor";
   }
   return "?";
 }
 
 // Where an expression begins: the leftmost token of its text.
-Location Start(const ast::Expr &e) {
+Location Start(const Expr &e) {
   switch (e.kind) {
     case ExprKind::Member:
     case ExprKind::Call:
     case ExprKind::Binary:
     case ExprKind::IsA:
-      return Start(*e.operand);
+      return Start(*e.operands[0]);
     default:
       return e.where;
   }
 }
 
-// Errors are reported once, at the first one; every checking function returns
-// null or false after it, and callers return at once.
+// "; did you mean 'Exists'?", or nothing when no candidate is near.
+std::string Suggestion(std::string_view name, const std::vector<std::string> &candidates) {
+  std::string nearest = NearestName(name, candidates);
+  return nearest.empty() ? "" : "; did you mean '" + nearest + "'?";
+}
+
+constexpr std::pair<std::string_view, TypeKind> kBuiltInTypes[] = {
+    {"Integer", TypeKind::Integer}, {"Int64", TypeKind::Int64},
+    {"Boolean", TypeKind::Boolean}, {"String", TypeKind::String},
+    {"MemoryBlock", TypeKind::MemoryBlock}, {"FolderItem", TypeKind::FolderItem}};
+
+// Every check returns false (or leaves a null) once it has reported an
+// error; the statement it belongs to is then given up, and checking goes on
+// with the next one.
 class Checker {
  public:
-  Checker(const Vocabulary &vocabulary, Diagnostic *error) : vocabulary_(vocabulary), error_(error) {}
+  Checker(const Vocabulary &vocabulary, Diagnostics *errors) : vocabulary_(vocabulary), errors_(errors) {}
 
-  std::optional<ir::Program> Run(const ast::Program &program) {
-    ir::Program checked;
-    if (!CheckBlock(program.body, &checked.body)) return std::nullopt;
-    checked.slotTypes = std::move(slotTypes_);
-    return checked;
+  void Run(ast::Program *program) {
+    CheckBlock(&program->body);
+    program->slotTypes = std::move(slotTypes_);
   }
 
  private:
   bool Fail(Location where, std::string message) {
-    if (!failed_) *error_ = {where, std::move(message)};
-    failed_ = true;
+    errors_->Add(where, std::move(message));
     return false;
   }
-  std::nullptr_t FailNull(Location where, std::string message) {
-    Fail(where, std::move(message));
-    return nullptr;
-  }
 
-  // Variables.
+  // Variables. A name whose declaration failed stays in its scope without a
+  // slot, so that its uses fail without repeating the error.
+  static constexpr int kBroken = -2;
 
   int Lookup(std::string_view name) const {
-    std::string key = Lower(name);
+    std::string key = LowerName(name);
     for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
-      for (const auto &[declared, slot] : *scope) {
-        if (declared == key) return slot;
+      for (const Named &n : *scope) {
+        if (n.key == key) return n.slot;
       }
     }
     return -1;
   }
 
-  int Declare(std::string_view name, Location where, const Type &type, ir::Block *block) {
-    std::string key = Lower(name);
-    for (const auto &[declared, slot] : scopes_.back()) {
-      if (declared == key) {
+  std::vector<std::string> VisibleNames() const {
+    std::vector<std::string> names = BuiltinNames(BuiltinScope::Function);
+    for (const auto &scope : scopes_) {
+      for (const Named &n : scope) names.push_back(n.spelled);
+    }
+    return names;
+  }
+
+  int Declare(std::string_view name, Location where, const Type &type, ast::Block *block) {
+    std::string key = LowerName(name);
+    for (const Named &n : scopes_.back()) {
+      if (n.key == key) {
         Fail(where, "'" + std::string(name) + "' is already declared");
         return -1;
       }
     }
     int slot = static_cast<int>(slotTypes_.size());
     slotTypes_.push_back(type);
-    scopes_.back().emplace_back(key, slot);
+    scopes_.back().push_back({key, std::string(name), slot});
     block->slots.push_back(slot);
     return slot;
   }
 
+  void DeclareBroken(std::string_view name) { scopes_.back().push_back({LowerName(name), std::string(name), kBroken}); }
+
   std::optional<Type> ResolveType(const ast::TypeRef &ref) {
-    static const std::pair<std::string_view, TypeKind> kBuiltIn[] = {
-        {"Integer", TypeKind::Integer}, {"Int64", TypeKind::Int64},
-        {"Boolean", TypeKind::Boolean}, {"String", TypeKind::String},
-        {"MemoryBlock", TypeKind::MemoryBlock}, {"FolderItem", TypeKind::FolderItem}};
-    for (const auto &[name, kind] : kBuiltIn) {
+    for (const auto &[name, kind] : kBuiltInTypes) {
       if (SameName(name, ref.name)) return Type::Of(kind);
     }
     if (std::optional<std::string> cls = vocabulary_.ClassNamed(ref.name)) return Type::Class(*cls);
-    Fail(ref.where, "unknown type '" + ref.name + "'");
+    std::vector<std::string> known = vocabulary_.ExceptionClassNames();
+    for (const auto &entry : kBuiltInTypes) known.emplace_back(entry.first);
+    Fail(ref.where, "unknown type '" + ref.name + "'" + Suggestion(ref.name, known));
     return std::nullopt;
   }
 
@@ -128,161 +139,186 @@ class Checker {
     return type->className;
   }
 
-  // Expressions.
+  // Expressions. Each check works on the node in place and may replace it
+  // (a conversion wraps what it converts).
 
-  ExprPtr Make(Op op, Type type, Location where) {
-    auto e = std::make_unique<ir::Expr>();
+  static void Resolve(Expr *e, Op op, Type type) {
     e->op = op;
     e->type = std::move(type);
+  }
+
+  static ExprPtr Make(Op op, Type type, Location where) {
+    auto e = std::make_unique<Expr>();
+    Resolve(e.get(), op, std::move(type));
     e->where = where;
     return e;
   }
 
-  // Brings an expression to a type it converts to (checked by the caller).
-  ExprPtr Coerce(ExprPtr e, const Type &to) {
-    if (IsNumeric(e->type) && IsNumeric(to) && e->type.kind != to.kind) {
-      Location where = e->where;
-      ExprPtr convert = Make(Op::Convert, to, where);
-      convert->operands.push_back(std::move(e));
-      return convert;
+  // Brings a checked expression to a type it converts to (checked by the caller).
+  static void Coerce(ExprPtr *e, const Type &to) {
+    if (IsNumeric((*e)->type) && IsNumeric(to) && (*e)->type.kind != to.kind) {
+      ExprPtr convert = Make(Op::Convert, to, (*e)->where);
+      convert->operands.push_back(std::move(*e));
+      *e = std::move(convert);
     }
-    return e;
   }
 
-  ExprPtr CoerceChecked(ExprPtr e, const Type &to, Location where, std::string_view what) {
-    if (!e) return nullptr;
-    if (ConversionCost(e->type, to, vocabulary_) < 0) {
-      return FailNull(where, std::string(what) + " must be " + TypeName(to) + ", not " + TypeName(e->type));
+  bool CoerceChecked(ExprPtr *e, const Type &to, Location where, std::string_view what) {
+    if (ConversionCost((*e)->type, to, vocabulary_) < 0) {
+      return Fail(where, std::string(what) + " must be " + TypeName(to) + ", not " + TypeName((*e)->type));
     }
-    return Coerce(std::move(e), to);
+    Coerce(e, to);
+    return true;
   }
 
-  ExprPtr CheckValue(const ast::Expr &e) {
-    ExprPtr checked = CheckExpr(e);
-    if (checked && checked->type.kind == TypeKind::None) {
-      return FailNull(e.where, "this call gives no value");
-    }
-    return checked;
+  bool CheckValue(ExprPtr *e) {
+    if (!CheckExpr(e)) return false;
+    if ((*e)->type.kind == TypeKind::None) return Fail((*e)->where, "this call gives no value");
+    return true;
   }
 
-  ExprPtr CheckExpr(const ast::Expr &e) {
+  bool CheckValueAs(ExprPtr *e, const Type &to, std::string_view what) {
+    Location start = Start(**e);
+    return CheckValue(e) && CoerceChecked(e, to, start, what);
+  }
+
+  bool CheckExpr(ExprPtr *slot) {
+    Expr &e = **slot;
     switch (e.kind) {
       case ExprKind::Integer: {
         bool fits = e.number >= std::numeric_limits<int32_t>::min() && e.number <= std::numeric_limits<int32_t>::max();
-        ExprPtr c = Make(Op::Constant, Type::Of(fits ? TypeKind::Integer : TypeKind::Int64), e.where);
-        c->constant = Value::Number(e.number);
-        return c;
+        Resolve(&e, Op::Constant, Type::Of(fits ? TypeKind::Integer : TypeKind::Int64));
+        e.constant = Value::Number(e.number);
+        return true;
       }
-      case ExprKind::String: {
-        ExprPtr c = Make(Op::Constant, Type::Of(TypeKind::String), e.where);
-        c->constant = Value::Text(e.text);
-        return c;
-      }
-      case ExprKind::Boolean: {
-        ExprPtr c = Make(Op::Constant, Type::Of(TypeKind::Boolean), e.where);
-        c->constant = Value::Number(e.number);
-        return c;
-      }
+      case ExprKind::Real:
+        return Fail(e.where, "floating-point numbers are not part of the language yet");
+      case ExprKind::String:
+        Resolve(&e, Op::Constant, Type::Of(TypeKind::String));
+        e.constant = Value::Text(e.text);
+        return true;
+      case ExprKind::Boolean:
+        Resolve(&e, Op::Constant, Type::Of(TypeKind::Boolean));
+        e.constant = Value::Number(e.number);
+        return true;
       case ExprKind::Nil:
-        return Make(Op::Constant, Type::Of(TypeKind::Nil), e.where);
+        Resolve(&e, Op::Constant, Type::Of(TypeKind::Nil));
+        return true;
       case ExprKind::Name:
-        return CheckName(e);
+        return CheckName(&e);
       case ExprKind::Member:
-        return CheckMember(*e.operand, e.text, e.where, nullptr);
+        return CheckMember(&e, e.text, e.where, nullptr);
       case ExprKind::Call:
-        return CheckCall(e);
+        return CheckCall(&e);
       case ExprKind::Unary:
-        return CheckUnary(e);
+        return CheckUnary(&e);
       case ExprKind::Binary:
-        return CheckBinary(e);
+        return CheckBinary(&e);
       case ExprKind::IsA:
-        return CheckIsA(e);
+        return CheckIsA(&e);
       case ExprKind::New:
-        return CheckNew(e);
+        return CheckNew(&e);
     }
-    return FailNull(e.where, "unknown expression");
+    return Fail(e.where, "unknown expression");
   }
 
-  ExprPtr CheckName(const ast::Expr &e) {
-    int slot = Lookup(e.text);
+  bool CheckName(Expr *e) {
+    int slot = Lookup(e->text);
+    if (slot == kBroken) return false;
     if (slot >= 0) {
-      ExprPtr v = Make(Op::Variable, slotTypes_[slot], e.where);
-      v->slot = slot;
-      return v;
+      Resolve(e, Op::Variable, slotTypes_[slot]);
+      e->slot = slot;
+      return true;
     }
-    std::vector<const Builtin *> functions = FindBuiltins(BuiltinScope::Function, e.text);
-    if (!functions.empty()) return CallBuiltin(functions, e.text, e.where, nullptr, {});
-    return FailNull(e.where, "unknown name '" + e.text + "'");
+    std::vector<const Builtin *> functions = FindBuiltins(BuiltinScope::Function, e->text);
+    if (!functions.empty()) return CallBuiltin(e, functions, e->text, e->where, nullptr, {});
+    return Fail(e->where, "unknown name '" + e->text + "'" + Suggestion(e->text, VisibleNames()));
   }
 
-  ExprPtr CheckCall(const ast::Expr &e) {
-    const ast::Expr &callee = *e.operand;
-    if (callee.kind == ExprKind::Member) return CheckMember(*callee.operand, callee.text, callee.where, &e.args);
-    if (callee.kind == ExprKind::Name) {
-      if (Lookup(callee.text) >= 0) return FailNull(callee.where, "'" + callee.text + "' is a variable, not a function");
-      std::vector<const Builtin *> functions = FindBuiltins(BuiltinScope::Function, callee.text);
-      if (functions.empty()) return FailNull(callee.where, "unknown function '" + callee.text + "'");
-      return CallBuiltin(functions, callee.text, callee.where, nullptr, e.args);
+  bool CheckCall(Expr *e) {
+    Expr &callee = *e->operands[0];
+    std::vector<ExprPtr> args(std::make_move_iterator(e->operands.begin() + 1),
+                              std::make_move_iterator(e->operands.end()));
+    if (callee.kind == ExprKind::Member) {
+      ExprPtr object = std::move(callee.operands[0]);
+      std::string name = callee.text;
+      Location where = callee.where;
+      e->operands.clear();
+      e->operands.push_back(std::move(object));
+      return CheckMember(e, name, where, &args);
     }
-    return FailNull(e.where, "this cannot be called");
+    if (callee.kind == ExprKind::Name) {
+      std::string name = callee.text;
+      Location where = callee.where;
+      int slot = Lookup(name);
+      if (slot == kBroken) return false;
+      if (slot >= 0) return Fail(where, "'" + name + "' is a variable, not a function");
+      std::vector<const Builtin *> functions = FindBuiltins(BuiltinScope::Function, name);
+      if (functions.empty()) {
+        return Fail(where, "unknown function '" + name + "'" +
+                               Suggestion(name, BuiltinNames(BuiltinScope::Function)));
+      }
+      return CallBuiltin(e, functions, name, where, nullptr, std::move(args));
+    }
+    return Fail(e->where, "this cannot be called");
   }
 
   // The arguments of a call, checked one by one.
-  bool CheckArguments(const std::vector<ast::ExprPtr> &args, std::vector<ExprPtr> *checked,
-                      std::vector<Argument> *described) {
-    for (const ast::ExprPtr &arg : args) {
-      ExprPtr a = CheckValue(*arg);
-      if (!a) return false;
-      described->push_back({a->type, a->op == Op::Variable});
-      checked->push_back(std::move(a));
+  bool CheckArguments(std::vector<ExprPtr> *args, std::vector<Argument> *described) {
+    for (ExprPtr &arg : *args) {
+      if (!CheckValue(&arg)) return false;
+      described->push_back({arg->type, arg->op == Op::Variable});
     }
     return true;
   }
 
-  // Converts the arguments of a resolved call to its parameters' types.
-  void BindArguments(const hostemu::Signature &s, std::vector<ExprPtr> args, ir::Expr *call) {
+  // The receiver (when given) and the arguments of a resolved call become
+  // its operands, converted to the parameters' types.
+  static void BindArguments(Expr *call, const hostemu::Signature &s, ExprPtr receiver, std::vector<ExprPtr> args) {
+    call->operands.clear();
+    call->byRefSlots.clear();
+    if (receiver) call->operands.push_back(std::move(receiver));
     for (size_t i = 0; i < args.size(); ++i) {
       const hostemu::Param &p = s.params[i];
       call->byRefSlots.push_back(p.byRef ? args[i]->slot : -1);
-      call->operands.push_back(Coerce(std::move(args[i]), FromHost(p.type)));
+      Coerce(&args[i], FromHost(p.type));
+      call->operands.push_back(std::move(args[i]));
     }
   }
 
-  ExprPtr CallBuiltin(const std::vector<const Builtin *> &candidates, std::string_view name, Location where,
-                      ExprPtr receiver, const std::vector<ast::ExprPtr> &astArgs) {
-    std::vector<ExprPtr> args;
+  bool CallBuiltin(Expr *e, const std::vector<const Builtin *> &candidates, std::string_view name, Location where,
+                   ExprPtr receiver, std::vector<ExprPtr> args) {
     std::vector<Argument> described;
-    if (!CheckArguments(astArgs, &args, &described)) return nullptr;
+    if (!CheckArguments(&args, &described)) return false;
     std::vector<const hostemu::Signature *> signatures;
     for (const Builtin *b : candidates) signatures.push_back(&b->signature);
     Resolution r = ResolveOverload(name, signatures, described, vocabulary_);
-    if (r.index < 0) return FailNull(where, r.error);
+    if (r.index < 0) return Fail(where, r.error);
     const Builtin *chosen = candidates[r.index];
-    ExprPtr call = Make(Op::CallBuiltin, FromHost(chosen->signature.result), where);
-    call->builtin = chosen;
-    if (receiver) call->operands.push_back(std::move(receiver));
-    BindArguments(chosen->signature, std::move(args), call.get());
-    return call;
+    Resolve(e, Op::CallBuiltin, FromHost(chosen->signature.result));
+    e->where = where;
+    e->builtin = chosen;
+    BindArguments(e, chosen->signature, std::move(receiver), std::move(args));
+    return true;
   }
 
-  ExprPtr CallMethod(const std::vector<MethodRef> &candidates, std::string_view name, Location where,
-                     ExprPtr receiver, const std::vector<ast::ExprPtr> &astArgs) {
-    std::vector<ExprPtr> args;
+  bool CallMethod(Expr *e, const std::vector<MethodRef> &candidates, std::string_view name, Location where,
+                  ExprPtr receiver, std::vector<ExprPtr> args) {
     std::vector<Argument> described;
-    if (!CheckArguments(astArgs, &args, &described)) return nullptr;
+    if (!CheckArguments(&args, &described)) return false;
     std::vector<const hostemu::Signature *> signatures;
     for (const MethodRef &m : candidates) signatures.push_back(&m.info->signature);
     Resolution r = ResolveOverload(name, signatures, described, vocabulary_);
-    if (r.index < 0) return FailNull(where, r.error);
+    if (r.index < 0) return Fail(where, r.error);
     const MethodRef &chosen = candidates[r.index];
-    ExprPtr call = Make(Op::CallMethod, FromHost(chosen.info->signature.result), where);
-    call->method = chosen;
-    if (receiver) call->operands.push_back(std::move(receiver));
-    BindArguments(chosen.info->signature, std::move(args), call.get());
-    return call;
+    Resolve(e, Op::CallMethod, FromHost(chosen.info->signature.result));
+    e->where = where;
+    e->method = chosen;
+    BindArguments(e, chosen.info->signature, std::move(receiver), std::move(args));
+    return true;
   }
 
-  BuiltinScope ScopeOf(const Type &t) const {
+  static BuiltinScope ScopeOf(const Type &t) {
     if (t.kind == TypeKind::FolderItem) return BuiltinScope::FolderItem;
     if (t.kind == TypeKind::MemoryBlock) return BuiltinScope::MemoryBlock;
     return BuiltinScope::Exception;
@@ -292,153 +328,149 @@ class Checker {
            (t.kind == TypeKind::Object && vocabulary_.IsException(t.className));
   }
 
-  // object.name, or object.name(args) when args is given. The object may
-  // also name a class (shared methods) or SpecialFolder and Args.
-  ExprPtr CheckMember(const ast::Expr &object, const std::string &name, Location where,
-                      const std::vector<ast::ExprPtr> *args) {
-    static const std::vector<ast::ExprPtr> kNoArgs;
-    const std::vector<ast::ExprPtr> &given = args ? *args : kNoArgs;
-    if (object.kind == ExprKind::Name && Lookup(object.text) < 0) {
+  // object.name, or object.name(args) when args is given; e holds the
+  // object as its first operand. The object may also name a class (shared
+  // methods) or SpecialFolder and Args.
+  bool CheckMember(Expr *e, const std::string &name, Location where, std::vector<ExprPtr> *args) {
+    std::vector<ExprPtr> given;
+    if (args) given = std::move(*args);
+    ExprPtr object = std::move(e->operands[0]);
+    e->operands.clear();
+    if (object->kind == ExprKind::Name && Lookup(object->text) == -1) {
       BuiltinScope module;
-      if (FindBuiltinModule(object.text, &module)) {
+      if (FindBuiltinModule(object->text, &module)) {
         std::vector<const Builtin *> members = FindBuiltins(module, name);
-        if (members.empty()) return FailNull(where, object.text + " has no member named '" + name + "'");
-        return CallBuiltin(members, name, where, nullptr, given);
+        if (members.empty()) {
+          return Fail(where, object->text + " has no member named '" + name + "'" +
+                                 Suggestion(name, BuiltinNames(module)));
+        }
+        return CallBuiltin(e, members, name, where, nullptr, std::move(given));
       }
-      if (std::optional<std::string> cls = vocabulary_.ClassNamed(object.text)) {
+      if (std::optional<std::string> cls = vocabulary_.ClassNamed(object->text)) {
         std::vector<MethodRef> shared = vocabulary_.FindSharedMethods(*cls, name);
-        if (shared.empty()) return FailNull(where, *cls + " has no shared method named '" + name + "'");
-        return CallMethod(shared, name, where, nullptr, given);
+        if (shared.empty()) {
+          return Fail(where, *cls + " has no shared method named '" + name + "'" +
+                                 Suggestion(name, vocabulary_.MemberNames(Type::Class(*cls), true)));
+        }
+        return CallMethod(e, shared, name, where, nullptr, std::move(given));
       }
     }
-    ExprPtr receiver = CheckValue(object);
-    if (!receiver) return nullptr;
-    Type type = receiver->type;
-    if (type.kind == TypeKind::Nil) return FailNull(where, "Nil has no members");
+    if (!CheckValue(&object)) return false;
+    const Type type = object->type;
+    if (type.kind == TypeKind::Nil) return Fail(where, "Nil has no members");
+    std::vector<std::string> known = vocabulary_.MemberNames(type);
     if (HasBuiltinMembers(type)) {
       std::vector<const Builtin *> members = FindBuiltins(ScopeOf(type), name);
-      if (!members.empty()) return CallBuiltin(members, name, where, std::move(receiver), given);
+      if (!members.empty()) return CallBuiltin(e, members, name, where, std::move(object), std::move(given));
+      for (std::string &n : BuiltinNames(ScopeOf(type))) known.push_back(std::move(n));
     }
     if (std::optional<PropertyRef> p = vocabulary_.FindProperty(type, name)) {
-      if (args) return FailNull(where, "the property " + p->info->name + " takes no arguments");
-      ExprPtr get = Make(Op::GetProperty, FromHost(p->info->type), where);
-      get->property = *p;
-      get->operands.push_back(std::move(receiver));
-      return get;
+      if (args) return Fail(where, "the property " + p->info->name + " takes no arguments");
+      Resolve(e, Op::GetProperty, FromHost(p->info->type));
+      e->where = where;
+      e->property = *p;
+      e->operands.push_back(std::move(object));
+      return true;
     }
     std::vector<MethodRef> methods = vocabulary_.FindMethods(type, name);
-    if (methods.empty()) return FailNull(where, TypeName(type) + " has no member named '" + name + "'");
-    return CallMethod(methods, name, where, std::move(receiver), given);
+    if (methods.empty()) {
+      return Fail(where, TypeName(type) + " has no member named '" + name + "'" + Suggestion(name, known));
+    }
+    return CallMethod(e, methods, name, where, std::move(object), std::move(given));
   }
 
-  ExprPtr CheckNew(const ast::Expr &e) {
-    std::optional<Type> type = ResolveType(e.type);
-    if (!type) return nullptr;
+  bool CheckNew(Expr *e) {
+    std::optional<Type> type = ResolveType(e->typeName);
+    if (!type) return false;
     if (type->kind == TypeKind::MemoryBlock) {
-      return CallBuiltin(FindBuiltins(BuiltinScope::New, "MemoryBlock"), "MemoryBlock", e.where, nullptr, e.args);
+      std::vector<ExprPtr> args = std::move(e->operands);
+      return CallBuiltin(e, FindBuiltins(BuiltinScope::New, "MemoryBlock"), "MemoryBlock", e->where, nullptr,
+                         std::move(args));
     }
     if (type->kind != TypeKind::Object || !vocabulary_.CanInstantiate(type->className)) {
-      return FailNull(e.type.where, "New cannot make a " + TypeName(*type));
+      return Fail(e->typeName.where, "New cannot make a " + TypeName(*type));
     }
-    if (!e.args.empty()) return FailNull(e.where, "the constructor of " + type->className + " takes no arguments");
-    ExprPtr n = Make(Op::NewObject, *type, e.where);
-    n->className = type->className;
-    return n;
+    if (!e->operands.empty()) return Fail(e->where, "the constructor of " + type->className + " takes no arguments");
+    Resolve(e, Op::NewObject, *type);
+    e->className = type->className;
+    return true;
   }
 
-  ExprPtr CheckUnary(const ast::Expr &e) {
-    ExprPtr operand = CheckValue(*e.operand);
-    if (!operand) return nullptr;
-    Type type = operand->type;
-    bool ok = e.unary == ast::UnaryOp::Negate ? IsNumeric(type) : IsNumeric(type) || type.kind == TypeKind::Boolean;
-    if (!ok) {
-      return FailNull(e.where, std::string(e.unary == ast::UnaryOp::Negate ? "-" : "Not") + " cannot take " +
-                                   TypeName(type));
+  bool CheckUnary(Expr *e) {
+    if (!CheckValue(&e->operands[0])) return false;
+    const Type type = e->operands[0]->type;
+    const bool negate = e->unary == ast::UnaryOp::Negate;
+    if (negate ? !IsNumeric(type) : !IsNumeric(type) && type.kind != TypeKind::Boolean) {
+      return Fail(e->where, std::string(negate ? "-" : "Not") + " cannot take " + TypeName(type));
     }
-    ExprPtr u = Make(e.unary == ast::UnaryOp::Negate ? Op::Negate : Op::Not, type, e.where);
-    u->operands.push_back(std::move(operand));
-    return u;
+    Resolve(e, negate ? Op::Negate : Op::Not, type);
+    return true;
   }
 
-  ExprPtr Pair(Op op, Type type, Location where, ExprPtr left, ExprPtr right) {
-    ExprPtr b = Make(op, std::move(type), where);
-    b->operands.push_back(std::move(left));
-    b->operands.push_back(std::move(right));
-    return b;
-  }
-
-  ExprPtr CheckBinary(const ast::Expr &e) {
-    ExprPtr left = CheckValue(*e.operand);
-    if (!left) return nullptr;
-    ExprPtr right = CheckValue(*e.right);
-    if (!right) return nullptr;
-    const Type l = left->type;
-    const Type r = right->type;
+  bool CheckBinary(Expr *e) {
+    if (!CheckValue(&e->operands[0]) || !CheckValue(&e->operands[1])) return false;
+    const Type l = e->operands[0]->type;
+    const Type r = e->operands[1]->type;
     const bool numbers = IsNumeric(l) && IsNumeric(r);
     const bool strings = l.kind == TypeKind::String && r.kind == TypeKind::String;
     const bool booleans = l.kind == TypeKind::Boolean && r.kind == TypeKind::Boolean;
     const bool references = (IsReference(l) || l.kind == TypeKind::Nil) && (IsReference(r) || r.kind == TypeKind::Nil);
     const Type common = Type::Of(l.kind == TypeKind::Int64 || r.kind == TypeKind::Int64 ? TypeKind::Int64 : TypeKind::Integer);
 
-    auto numeric = [&](Op op, Type result) -> ExprPtr {
-      ExprPtr b = Pair(op, std::move(result), e.where, Coerce(std::move(left), common), Coerce(std::move(right), common));
-      b->binary = e.binary;
-      b->operandType = common;
-      return b;
+    // Both operands brought to one type.
+    auto on = [&](Op op, Type result, const Type &operands) {
+      Coerce(&e->operands[0], operands);
+      Coerce(&e->operands[1], operands);
+      Resolve(e, op, std::move(result));
+      e->operandType = operands;
+      return true;
     };
-    auto compare = [&](Type operands) -> ExprPtr {
-      ExprPtr b = Pair(Op::Compare, Type::Of(TypeKind::Boolean), e.where, Coerce(std::move(left), operands),
-                       Coerce(std::move(right), operands));
-      b->binary = e.binary;
-      b->operandType = operands;
-      return b;
-    };
-    auto identity = [&]() -> ExprPtr {
-      ExprPtr b = Pair(Op::Identity, Type::Of(TypeKind::Boolean), e.where, std::move(left), std::move(right));
-      b->binary = e.binary;
-      return b;
-    };
+    const Type boolean = Type::Of(TypeKind::Boolean);
 
-    switch (e.binary) {
+    switch (e->binary) {
       case BinaryOp::Add:
-        if (strings) return Pair(Op::Join, Type::Of(TypeKind::String), e.where, std::move(left), std::move(right));
+        if (strings) return on(Op::Join, l, l);
         [[fallthrough]];
       case BinaryOp::Subtract:
       case BinaryOp::Multiply:
       case BinaryOp::Divide:
       case BinaryOp::IntegerDivide:
       case BinaryOp::Modulo:
-        if (numbers) return numeric(Op::Arithmetic, common);
+        if (numbers) return on(Op::Arithmetic, common, common);
         break;
       case BinaryOp::Join:
-        if (strings) return Pair(Op::Join, Type::Of(TypeKind::String), e.where, std::move(left), std::move(right));
+        if (strings) return on(Op::Join, l, l);
         break;
       case BinaryOp::Equal:
       case BinaryOp::NotEqual:
-        if (numbers) return compare(common);
-        if (strings || booleans) return compare(l);
-        if (references && Comparable(l, r)) return identity();
+        if (numbers) return on(Op::Compare, boolean, common);
+        if (strings || booleans) return on(Op::Compare, boolean, l);
+        if (references && Comparable(l, r)) return on(Op::Identity, boolean, l);
         break;
       case BinaryOp::Less:
       case BinaryOp::Greater:
       case BinaryOp::LessEqual:
       case BinaryOp::GreaterEqual:
-        if (numbers) return compare(common);
-        if (strings) return compare(l);
+        if (numbers) return on(Op::Compare, boolean, common);
+        if (strings) return on(Op::Compare, boolean, l);
         break;
       case BinaryOp::Is:
-        if (references && Comparable(l, r)) return identity();
+        if (references && Comparable(l, r)) return on(Op::Identity, boolean, l);
         break;
       case BinaryOp::And:
       case BinaryOp::Or: {
-        Op op = e.binary == BinaryOp::And ? Op::And : Op::Or;
-        if (booleans) return Pair(op, l, e.where, std::move(left), std::move(right));
-        if (numbers) return numeric(op, common);
+        Op op = e->binary == BinaryOp::And ? Op::And : Op::Or;
+        if (booleans) return on(op, l, l);
+        if (numbers) return on(op, common, common);
         break;
       }
+      case BinaryOp::Power:
+      case BinaryOp::Xor:
+        return Fail(e->where, std::string("operator ") + OperatorText(e->binary) +
+                                  " is not part of the language yet");
     }
-    return FailNull(e.where, std::string("operator ") + OperatorText(e.binary) + " cannot take " + TypeName(l) +
-                                 " and " + TypeName(r));
+    return Fail(e->where, std::string("operator ") + OperatorText(e->binary) + " cannot take " + TypeName(l) +
+                              " and " + TypeName(r));
   }
 
   // Two references can be compared when one could hold the other.
@@ -446,266 +478,226 @@ class Checker {
     return ConversionCost(a, b, vocabulary_) >= 0 || ConversionCost(b, a, vocabulary_) >= 0;
   }
 
-  ExprPtr CheckIsA(const ast::Expr &e) {
-    ExprPtr object = CheckValue(*e.operand);
-    if (!object) return nullptr;
-    std::optional<Type> type = ResolveType(e.type);
-    if (!type) return nullptr;
-    if (object->type.kind != TypeKind::Object) return FailNull(e.where, "IsA needs an object, not " + TypeName(object->type));
-    if (type->kind != TypeKind::Object) return FailNull(e.type.where, "IsA needs a class, not " + TypeName(*type));
-    ExprPtr isA = Make(Op::IsA, Type::Of(TypeKind::Boolean), e.where);
-    isA->className = type->className;
-    isA->operands.push_back(std::move(object));
-    return isA;
+  bool CheckIsA(Expr *e) {
+    if (!CheckValue(&e->operands[0])) return false;
+    std::optional<Type> type = ResolveType(e->typeName);
+    if (!type) return false;
+    const Type &object = e->operands[0]->type;
+    if (object.kind != TypeKind::Object) return Fail(e->where, "IsA needs an object, not " + TypeName(object));
+    if (type->kind != TypeKind::Object) return Fail(e->typeName.where, "IsA needs a class, not " + TypeName(*type));
+    Resolve(e, Op::IsA, Type::Of(TypeKind::Boolean));
+    e->className = type->className;
+    return true;
   }
 
-  ExprPtr CheckCondition(const ast::Expr &e, std::string_view statement) {
-    ExprPtr c = CheckValue(e);
-    if (!c) return nullptr;
-    if (c->type.kind != TypeKind::Boolean) {
-      return FailNull(e.where, std::string(statement) + " needs a Boolean condition, not " + TypeName(c->type));
+  bool CheckCondition(ExprPtr *e, std::string_view statement) {
+    Location start = Start(**e);
+    if (!CheckValue(e)) return false;
+    if ((*e)->type.kind != TypeKind::Boolean) {
+      return Fail(start, std::string(statement) + " needs a Boolean condition, not " + TypeName((*e)->type));
     }
-    return c;
+    return true;
   }
 
-  // Statements.
+  // Statements. A statement that fails is reported and its block goes on;
+  // the blocks inside it are checked all the same.
 
-  bool CheckBlock(const ast::Block &block, ir::Block *out) {
+  void CheckBlock(ast::Block *block) {
     scopes_.emplace_back();
-    bool ok = true;
-    for (const ast::StmtPtr &stmt : block) {
-      if (!CheckStatement(*stmt, out)) {
-        ok = false;
-        break;
-      }
-    }
+    CheckStatements(block);
     scopes_.pop_back();
-    return ok;
   }
 
-  ir::StmtPtr Statement(ir::StmtOp op, Location where) {
-    auto s = std::make_unique<ir::Stmt>();
-    s->op = op;
-    s->where = where;
-    return s;
+  // The statements of a block whose scope the caller opened.
+  void CheckStatements(ast::Block *block) {
+    for (ast::StmtPtr &stmt : block->statements) CheckStatement(stmt.get(), block);
   }
 
-  bool CheckStatement(const ast::Stmt &stmt, ir::Block *block) {
-    switch (stmt.kind) {
+  void CheckStatement(ast::Stmt *stmt, ast::Block *block) {
+    switch (stmt->kind) {
       case ast::StmtKind::Dim: return CheckDim(stmt, block);
-      case ast::StmtKind::Assign: return Add(CheckAssign(stmt), block);
-      case ast::StmtKind::Call: return Add(CheckCallStatement(stmt), block);
-      case ast::StmtKind::Print: return Add(CheckPrint(stmt), block);
-      case ast::StmtKind::If: return Add(CheckIf(stmt), block);
-      case ast::StmtKind::While: return Add(CheckWhile(stmt), block);
+      case ast::StmtKind::Assign: CheckAssign(stmt); return;
+      case ast::StmtKind::Call: CheckCallStatement(stmt); return;
+      case ast::StmtKind::Print: CheckPrint(stmt); return;
+      case ast::StmtKind::If: return CheckIf(stmt);
+      case ast::StmtKind::While: return CheckWhile(stmt);
       case ast::StmtKind::For: return CheckFor(stmt, block);
-      case ast::StmtKind::Exit: return Add(CheckExit(stmt), block);
-      case ast::StmtKind::Try: return Add(CheckTry(stmt), block);
+      case ast::StmtKind::Exit: CheckExit(stmt); return;
+      case ast::StmtKind::Try: return CheckTry(stmt);
     }
-    return Fail(stmt.where, "unknown statement");
   }
 
-  bool Add(ir::StmtPtr stmt, ir::Block *block) {
-    if (!stmt) return false;
-    block->statements.push_back(std::move(stmt));
-    return true;
-  }
-
-  bool CheckDim(const ast::Stmt &stmt, ir::Block *block) {
-    for (const ast::Declaration &d : stmt.declarations) {
+  // A name is declared even when its initial value is wrong; one whose type
+  // is unknown is declared broken.
+  void CheckDim(ast::Stmt *stmt, ast::Block *block) {
+    for (ast::Declaration &d : stmt->declarations) {
       std::optional<Type> type = ResolveType(d.type);
-      if (!type) return false;
-      ir::StmtPtr declare = Statement(ir::StmtOp::Declare, d.where);
-      if (d.init) {
-        declare->value = CoerceChecked(CheckValue(*d.init), *type, Start(*d.init), "the initial value of " + d.name);
-        if (!declare->value) return false;
+      if (!type) {
+        DeclareBroken(d.name);
+        continue;
       }
-      declare->slot = Declare(d.name, d.where, *type, block);
-      if (declare->slot < 0) return false;
-      block->statements.push_back(std::move(declare));
+      if (d.init && !CheckValueAs(&d.init, *type, "the initial value of " + d.name)) d.init.reset();
+      d.slot = Declare(d.name, d.where, *type, block);
     }
-    return true;
   }
 
-  ir::StmtPtr CheckAssign(const ast::Stmt &stmt) {
-    const ast::Expr &target = *stmt.target;
-    ir::StmtPtr assign = Statement(ir::StmtOp::Assign, stmt.where);
+  bool CheckAssign(ast::Stmt *stmt) {
+    Expr &target = *stmt->target;
     Type type;
     if (target.kind == ExprKind::Name) {
-      assign->target.slot = Lookup(target.text);
-      if (assign->target.slot < 0) return FailNull(target.where, "unknown name '" + target.text + "'");
-      type = slotTypes_[assign->target.slot];
+      int slot = Lookup(target.text);
+      if (slot == kBroken) return false;
+      if (slot < 0) {
+        return Fail(target.where, "unknown name '" + target.text + "'" + Suggestion(target.text, VisibleNames()));
+      }
+      Resolve(&target, Op::Variable, slotTypes_[slot]);
+      target.slot = slot;
     } else if (target.kind == ExprKind::Member) {
-      ExprPtr receiver = CheckValue(*target.operand);
-      if (!receiver) return nullptr;
-      std::optional<PropertyRef> p = vocabulary_.FindProperty(receiver->type, target.text);
-      if (!p) return FailNull(target.where, TypeName(receiver->type) + " has no property named '" + target.text + "'");
-      if (!p->info->setter) return FailNull(target.where, "the property " + p->info->name + " is read-only");
-      assign->target.kind = ir::Target::Kind::Property;
-      assign->target.property = *p;
-      assign->target.operands.push_back(std::move(receiver));
-      type = FromHost(p->info->type);
-    } else if (target.kind == ExprKind::Call && target.operand->kind == ExprKind::Member) {
+      if (!CheckValue(&target.operands[0])) return false;
+      const Type receiver = target.operands[0]->type;
+      std::optional<PropertyRef> p = vocabulary_.FindProperty(receiver, target.text);
+      if (!p) {
+        return Fail(target.where, TypeName(receiver) + " has no property named '" + target.text + "'");
+      }
+      if (!p->info->setter) return Fail(target.where, "the property " + p->info->name + " is read-only");
+      Resolve(&target, Op::GetProperty, FromHost(p->info->type));
+      target.property = *p;
+    } else if (target.kind == ExprKind::Call && target.operands[0]->kind == ExprKind::Member) {
       // m.Byte(i) = v: a built-in member that takes an assignment.
-      ExprPtr read = CheckValue(target);
-      if (!read) return nullptr;
-      if (read->op != Op::CallBuiltin || !read->builtin->assign) return FailNull(target.where, "this cannot be assigned");
-      assign->target.kind = ir::Target::Kind::Builtin;
-      assign->target.builtin = read->builtin;
-      assign->target.operands = std::move(read->operands);
-      type = read->type;
+      if (!CheckValue(&stmt->target)) return false;
+      if (stmt->target->op != Op::CallBuiltin || !stmt->target->builtin->assign) {
+        return Fail(stmt->target->where, "this cannot be assigned");
+      }
     } else {
-      return FailNull(target.where, "this cannot be assigned");
+      return Fail(target.where, "this cannot be assigned");
     }
-    assign->value = CoerceChecked(CheckValue(*stmt.value), type, Start(*stmt.value), "the value");
-    if (!assign->value) return nullptr;
-    return assign;
+    return CheckValueAs(&stmt->value, stmt->target->type, "the value");
   }
 
-  ir::StmtPtr CheckCallStatement(const ast::Stmt &stmt) {
-    ExprPtr call = CheckExpr(*stmt.value);
-    if (!call) return nullptr;
-    if (call->op != Op::CallMethod && call->op != Op::CallBuiltin) {
-      return FailNull(stmt.value->where, "this is a value, not a statement");
+  bool CheckCallStatement(ast::Stmt *stmt) {
+    if (!CheckExpr(&stmt->value)) return false;
+    if (stmt->value->op != Op::CallMethod && stmt->value->op != Op::CallBuiltin) {
+      return Fail(stmt->value->where, "this is a value, not a statement");
     }
-    ir::StmtPtr s = Statement(ir::StmtOp::Evaluate, stmt.where);
-    s->value = std::move(call);
-    return s;
+    return true;
   }
 
-  ir::StmtPtr CheckPrint(const ast::Stmt &stmt) {
-    ir::StmtPtr print = Statement(ir::StmtOp::Print, stmt.where);
-    for (const ast::ExprPtr &item : stmt.items) {
-      ExprPtr e = CheckValue(*item);
-      if (!e) return nullptr;
-      TypeKind k = e->type.kind;
-      if (!IsNumeric(e->type) && k != TypeKind::Boolean && k != TypeKind::String) {
-        return FailNull(item->where, "Print cannot show a " + TypeName(e->type));
+  bool CheckPrint(ast::Stmt *stmt) {
+    for (ExprPtr &item : stmt->items) {
+      Location start = Start(*item);
+      if (!CheckValue(&item)) return false;
+      TypeKind k = item->type.kind;
+      if (!IsNumeric(item->type) && k != TypeKind::Boolean && k != TypeKind::String) {
+        return Fail(start, "Print cannot show a " + TypeName(item->type));
       }
-      print->items.push_back(std::move(e));
     }
-    return print;
+    return true;
   }
 
-  ir::StmtPtr CheckIf(const ast::Stmt &stmt) {
-    ir::StmtPtr s = Statement(ir::StmtOp::If, stmt.where);
-    for (const ast::Branch &b : stmt.branches) {
-      ir::Branch branch;
-      if (b.condition) {
-        branch.condition = CheckCondition(*b.condition, "If");
-        if (!branch.condition) return nullptr;
-      }
-      if (!CheckBlock(b.body, &branch.body)) return nullptr;
-      s->branches.push_back(std::move(branch));
+  void CheckIf(ast::Stmt *stmt) {
+    for (ast::Branch &b : stmt->branches) {
+      if (b.condition) CheckCondition(&b.condition, "If");
+      CheckBlock(&b.body);
     }
-    return s;
   }
 
-  ir::StmtPtr CheckWhile(const ast::Stmt &stmt) {
-    ir::StmtPtr s = Statement(ir::StmtOp::While, stmt.where);
-    s->value = CheckCondition(*stmt.value, "While");
-    if (!s->value) return nullptr;
+  void CheckWhile(ast::Stmt *stmt) {
+    CheckCondition(&stmt->value, "While");
     loops_.push_back(ast::LoopKind::While);
-    bool ok = CheckBlock(stmt.body, &s->body);
+    CheckBlock(&stmt->body);
     loops_.pop_back();
-    if (!ok) return nullptr;
-    return s;
   }
 
   // For with "As" declares its counter for the loop alone.
-  bool CheckFor(const ast::Stmt &stmt, ir::Block *block) {
-    ir::StmtPtr s = Statement(ir::StmtOp::For, stmt.where);
-    const ast::Expr &counter = *stmt.target;
+  void CheckFor(ast::Stmt *stmt, ast::Block *block) {
+    const Expr &counter = *stmt->target;
     Type type;
-    ExprPtr start, limit, step;
-    auto bounds = [&]() {
-      start = CoerceChecked(CheckValue(*stmt.value), type, Start(*stmt.value), "the start of the loop");
-      if (!start) return false;
-      limit = CoerceChecked(CheckValue(*stmt.limit), type, Start(*stmt.limit), "the end of the loop");
-      if (!limit) return false;
-      if (stmt.step) {
-        step = CoerceChecked(CheckValue(*stmt.step), type, Start(*stmt.step), "the step of the loop");
-        if (!step) return false;
-      } else {
-        step = Make(Op::Constant, type, stmt.where);
-        step->constant = Value::Number(1);
-      }
-      return true;
-    };
-    if (stmt.counterType) {
-      std::optional<Type> declared = ResolveType(*stmt.counterType);
-      if (!declared) return false;
-      type = *declared;
-      if (!IsNumeric(type)) return Fail(stmt.counterType->where, "a loop counter must be Integer or Int64");
-      if (!bounds()) return false;
-      scopes_.emplace_back();
-      s->slot = Declare(counter.text, counter.where, type, block);
+    bool counted = true;  // the counter's type is known and numeric
+    if (stmt->counterType) {
+      std::optional<Type> declared = ResolveType(*stmt->counterType);
+      counted = declared && (IsNumeric(*declared) ||
+                             Fail(stmt->counterType->where, "a loop counter must be Integer or Int64"));
+      if (counted) type = *declared;
     } else {
-      s->slot = Lookup(counter.text);
-      if (s->slot < 0) return Fail(counter.where, "unknown name '" + counter.text + "'");
-      type = slotTypes_[s->slot];
-      if (!IsNumeric(type)) return Fail(counter.where, "a loop counter must be Integer or Int64, not " + TypeName(type));
-      if (!bounds()) return false;
-      scopes_.emplace_back();
+      stmt->slot = Lookup(counter.text);
+      if (stmt->slot == -1) {
+        counted = Fail(counter.where, "unknown name '" + counter.text + "'" + Suggestion(counter.text, VisibleNames()));
+      } else if (stmt->slot == kBroken) {
+        counted = false;
+      } else {
+        type = slotTypes_[stmt->slot];
+        counted = IsNumeric(type) ||
+                  Fail(counter.where, "a loop counter must be Integer or Int64, not " + TypeName(type));
+      }
     }
-    s->value = std::move(start);
-    s->limit = std::move(limit);
-    s->step = std::move(step);
+    if (counted && CheckValueAs(&stmt->value, type, "the start of the loop") &&
+        CheckValueAs(&stmt->limit, type, "the end of the loop") &&
+        (!stmt->step || CheckValueAs(&stmt->step, type, "the step of the loop")) && !stmt->step) {
+      stmt->step = Make(Op::Constant, type, stmt->where);
+      stmt->step->constant = Value::Number(1);
+    }
+    scopes_.emplace_back();
+    if (stmt->counterType) {
+      if (counted) {
+        stmt->slot = Declare(counter.text, counter.where, type, block);
+      } else {
+        DeclareBroken(counter.text);
+      }
+    }
     loops_.push_back(ast::LoopKind::For);
-    bool ok = s->slot >= 0 && CheckBlock(stmt.body, &s->body);
+    CheckStatements(&stmt->body);
     loops_.pop_back();
     scopes_.pop_back();
-    if (!ok) return false;
-    block->statements.push_back(std::move(s));
-    return true;
   }
 
-  ir::StmtPtr CheckExit(const ast::Stmt &stmt) {
-    bool inside = false;
-    for (ast::LoopKind loop : loops_) inside = inside || loop == stmt.loop;
-    if (!inside) {
-      return FailNull(stmt.where, stmt.loop == ast::LoopKind::For ? "Exit For outside a For loop"
-                                                                  : "Exit While outside a While loop");
+  bool CheckExit(ast::Stmt *stmt) {
+    for (ast::LoopKind loop : loops_) {
+      if (loop == stmt->loop) return true;
     }
-    ir::StmtPtr s = Statement(ir::StmtOp::Exit, stmt.where);
-    s->loop = stmt.loop;
-    return s;
+    return Fail(stmt->where, stmt->loop == ast::LoopKind::For ? "Exit For outside a For loop"
+                                                              : "Exit While outside a While loop");
   }
 
-  ir::StmtPtr CheckTry(const ast::Stmt &stmt) {
-    ir::StmtPtr s = Statement(ir::StmtOp::Try, stmt.where);
-    if (!CheckBlock(stmt.body, &s->body)) return nullptr;
-    for (const ast::CatchClause &clause : stmt.catches) {
-      ir::Catch c;
-      c.className = "RuntimeException";
+  void CheckTry(ast::Stmt *stmt) {
+    CheckBlock(&stmt->body);
+    for (ast::CatchClause &clause : stmt->catches) {
+      clause.className = "RuntimeException";
+      bool known = true;
       if (clause.type) {
         std::optional<std::string> cls = ResolveExceptionClass(*clause.type);
-        if (!cls) return nullptr;
-        c.className = *cls;
+        known = cls.has_value();
+        if (known) clause.className = *cls;
       }
       scopes_.emplace_back();
-      if (!clause.name.empty()) c.slot = Declare(clause.name, clause.where, Type::Class(c.className), &c.body);
-      bool ok = c.slot >= 0 || clause.name.empty();
-      ok = ok && CheckBlock(clause.body, &c.body);
+      if (!clause.name.empty()) {
+        if (known) {
+          clause.slot = Declare(clause.name, clause.where, Type::Class(clause.className), &clause.body);
+        } else {
+          DeclareBroken(clause.name);
+        }
+      }
+      CheckStatements(&clause.body);
       scopes_.pop_back();
-      if (!ok) return nullptr;
-      s->catches.push_back(std::move(c));
     }
-    return s;
   }
 
   const Vocabulary &vocabulary_;
-  Diagnostic *error_;
-  bool failed_ = false;
-  std::vector<std::vector<std::pair<std::string, int>>> scopes_;
+  Diagnostics *errors_;
+  // A name in scope: as it is looked up, as it was declared, and its slot.
+  struct Named {
+    std::string key;
+    std::string spelled;
+    int slot;
+  };
+  std::vector<std::vector<Named>> scopes_;
   std::vector<Type> slotTypes_;
   std::vector<ast::LoopKind> loops_;
 };
 
 }  // namespace
 
-std::optional<ir::Program> Check(const ast::Program &program, const Vocabulary &vocabulary, Diagnostic *error) {
-  return Checker(vocabulary, error).Run(program);
+void Check(ast::Program *program, const Vocabulary &vocabulary, Diagnostics *errors) {
+  Checker(vocabulary, errors).Run(program);
 }
 
 }  // namespace hostrun

@@ -3,16 +3,15 @@
 // anything runs.
 #pragma once
 
-#include <optional>
-
 #include "ast.h"
-#include "program.h"
 #include "source.h"
 #include "vocabulary.h"
 
 namespace hostrun {
 
-// The program ready to run; nullopt with the first type error.
-std::optional<ir::Program> Check(const ast::Program &program, const Vocabulary &vocabulary, Diagnostic *error);
+// Checks the tree in place, making it ready to run (see ast.h); every
+// error found goes to errors, a statement at most one each, and when there
+// are any the program is not to be run.
+void Check(ast::Program *program, const Vocabulary &vocabulary, Diagnostics *errors);
 
 }  // namespace hostrun

@@ -8,9 +8,9 @@
 namespace hostrun {
 
 using ast::BinaryOp;
-using ir::Op;
+using ast::Op;
 
-Interpreter::Interpreter(const RunContext &context, const ir::Program &program)
+Interpreter::Interpreter(const RunContext &context, const ast::Program &program)
     : context_(context), program_(program) {
   for (const Type &t : program.slotTypes) slots_.push_back(DefaultValue(t));
 }
@@ -28,9 +28,9 @@ Interpreter::Outcome Interpreter::Run() {
 
 // Statements.
 
-Interpreter::Flow Interpreter::RunBlock(const ir::Block &block) {
+Interpreter::Flow Interpreter::RunBlock(const ast::Block &block) {
   Flow flow = Flow::Next;
-  for (const ir::StmtPtr &stmt : block.statements) {
+  for (const ast::StmtPtr &stmt : block.statements) {
     flow = RunStatement(*stmt);
     if (flow != Flow::Next) break;
   }
@@ -38,24 +38,25 @@ Interpreter::Flow Interpreter::RunBlock(const ir::Block &block) {
   return flow;
 }
 
-Interpreter::Flow Interpreter::RunStatement(const ir::Stmt &stmt) {
-  switch (stmt.op) {
-    case ir::StmtOp::Declare: {
-      Value v = DefaultValue(program_.slotTypes[stmt.slot]);
-      if (stmt.value && !Eval(*stmt.value, &v)) return Stopped();
-      slots_[stmt.slot] = std::move(v);
+Interpreter::Flow Interpreter::RunStatement(const ast::Stmt &stmt) {
+  switch (stmt.kind) {
+    case ast::StmtKind::Dim:
+      for (const ast::Declaration &d : stmt.declarations) {
+        Value v = DefaultValue(program_.slotTypes[d.slot]);
+        if (d.init && !Eval(*d.init, &v)) return Stopped();
+        slots_[d.slot] = std::move(v);
+      }
       return Flow::Next;
-    }
-    case ir::StmtOp::Assign:
+    case ast::StmtKind::Assign:
       return Assign(stmt);
-    case ir::StmtOp::Evaluate: {
+    case ast::StmtKind::Call: {
       Value ignored;
       return Eval(*stmt.value, &ignored) ? Flow::Next : Stopped();
     }
-    case ir::StmtOp::Print:
+    case ast::StmtKind::Print:
       return Print(stmt);
-    case ir::StmtOp::If:
-      for (const ir::Branch &branch : stmt.branches) {
+    case ast::StmtKind::If:
+      for (const ast::Branch &branch : stmt.branches) {
         if (branch.condition) {
           Value c;
           if (!Eval(*branch.condition, &c)) return Stopped();
@@ -64,7 +65,7 @@ Interpreter::Flow Interpreter::RunStatement(const ir::Stmt &stmt) {
         return RunBlock(branch.body);
       }
       return Flow::Next;
-    case ir::StmtOp::While:
+    case ast::StmtKind::While:
       while (true) {
         Value c;
         if (!Eval(*stmt.value, &c)) return Stopped();
@@ -73,11 +74,11 @@ Interpreter::Flow Interpreter::RunStatement(const ir::Stmt &stmt) {
         if (flow == Flow::ExitWhile) return Flow::Next;
         if (flow != Flow::Next) return flow;
       }
-    case ir::StmtOp::For:
+    case ast::StmtKind::For:
       return RunFor(stmt);
-    case ir::StmtOp::Exit:
+    case ast::StmtKind::Exit:
       return stmt.loop == ast::LoopKind::For ? Flow::ExitFor : Flow::ExitWhile;
-    case ir::StmtOp::Try:
+    case ast::StmtKind::Try:
       return RunTry(stmt);
   }
   return Flow::Next;
@@ -85,7 +86,7 @@ Interpreter::Flow Interpreter::RunStatement(const ir::Stmt &stmt) {
 
 // The start, end and step are taken once; the loop ends rather than let the
 // counter wrap past the end of its type.
-Interpreter::Flow Interpreter::RunFor(const ir::Stmt &stmt) {
+Interpreter::Flow Interpreter::RunFor(const ast::Stmt &stmt) {
   Value start, limit, step;
   if (!Eval(*stmt.value, &start) || !Eval(*stmt.limit, &limit) || !Eval(*stmt.step, &step)) return Stopped();
   const bool narrow = program_.slotTypes[stmt.slot].kind == TypeKind::Integer;
@@ -105,10 +106,10 @@ Interpreter::Flow Interpreter::RunFor(const ir::Stmt &stmt) {
   }
 }
 
-Interpreter::Flow Interpreter::RunTry(const ir::Stmt &stmt) {
+Interpreter::Flow Interpreter::RunTry(const ast::Stmt &stmt) {
   Flow flow = RunBlock(stmt.body);
   if (flow != Flow::Raised) return flow;
-  for (const ir::Catch &c : stmt.catches) {
+  for (const ast::CatchClause &c : stmt.catches) {
     if (!IsA(Value::Raised(pending_), c.className)) continue;
     std::shared_ptr<Exception> caught = std::move(pending_);
     pending_.reset();
@@ -118,34 +119,33 @@ Interpreter::Flow Interpreter::RunTry(const ir::Stmt &stmt) {
   return Flow::Raised;
 }
 
-Interpreter::Flow Interpreter::Assign(const ir::Stmt &stmt) {
-  const ir::Target &target = stmt.target;
+// The target's operands (a receiver, a built-in's arguments) are taken
+// before the value.
+Interpreter::Flow Interpreter::Assign(const ast::Stmt &stmt) {
+  const ast::Expr &target = *stmt.target;
   std::vector<Value> operands;
-  for (const ir::ExprPtr &e : target.operands) {
-    Value v;
-    if (!Eval(*e, &v)) return Stopped();
-    operands.push_back(std::move(v));
-  }
+  if (target.op != Op::Variable && !EvalOperands(target, &operands)) return Stopped();
   Value value;
   if (!Eval(*stmt.value, &value)) return Stopped();
-  switch (target.kind) {
-    case ir::Target::Kind::Variable:
+  switch (target.op) {
+    case Op::Variable:
       slots_[target.slot] = std::move(value);
       return Flow::Next;
-    case ir::Target::Kind::Property:
+    case Op::GetProperty:
       return SetProperty(stmt, operands[0], value) ? Flow::Next : Stopped();
-    case ir::Target::Kind::Builtin: {
+    case Op::CallBuiltin: {
       operands.push_back(std::move(value));
       Value ignored;
       return CallBuiltin(*target.builtin, true, std::move(operands), target.operands[0]->type, stmt.where, &ignored)
                  ? Flow::Next
                  : Stopped();
     }
+    default:
+      return Flow::Next;
   }
-  return Flow::Next;
 }
 
-Interpreter::Flow Interpreter::Print(const ir::Stmt &stmt) {
+Interpreter::Flow Interpreter::Print(const ast::Stmt &stmt) {
   std::string line;
   for (size_t i = 0; i < stmt.items.size(); ++i) {
     Value v;
@@ -163,8 +163,8 @@ Interpreter::Flow Interpreter::Print(const ir::Stmt &stmt) {
 
 // Expressions.
 
-bool Interpreter::EvalOperands(const ir::Expr &e, std::vector<Value> *values) {
-  for (const ir::ExprPtr &operand : e.operands) {
+bool Interpreter::EvalOperands(const ast::Expr &e, std::vector<Value> *values) {
+  for (const ast::ExprPtr &operand : e.operands) {
     Value v;
     if (!Eval(*operand, &v)) return false;
     values->push_back(std::move(v));
@@ -172,7 +172,7 @@ bool Interpreter::EvalOperands(const ir::Expr &e, std::vector<Value> *values) {
   return true;
 }
 
-bool Interpreter::Eval(const ir::Expr &e, Value *out) {
+bool Interpreter::Eval(const ast::Expr &e, Value *out) {
   switch (e.op) {
     case Op::Constant:
       *out = e.constant;
@@ -247,12 +247,14 @@ bool Interpreter::Eval(const ir::Expr &e, Value *out) {
       return GetProperty(e, out);
     case Op::NewObject:
       return NewObject(e, out);
+    case Op::Unchecked:
+      break;
   }
   return true;
 }
 
 // Integer arithmetic wraps at the width of its type, as the host's does.
-bool Interpreter::Arithmetic(const ir::Expr &e, const Value &a, const Value &b, Value *out) {
+bool Interpreter::Arithmetic(const ast::Expr &e, const Value &a, const Value &b, Value *out) {
   const bool narrow = e.type.kind == TypeKind::Integer;
   const uint64_t x = static_cast<uint64_t>(a.number);
   const uint64_t y = static_cast<uint64_t>(b.number);
@@ -281,7 +283,7 @@ bool Interpreter::Arithmetic(const ir::Expr &e, const Value &a, const Value &b, 
   return true;
 }
 
-bool Interpreter::Compare(const ir::Expr &e, const Value &a, const Value &b) {
+bool Interpreter::Compare(const ast::Expr &e, const Value &a, const Value &b) {
   int order = e.operandType.kind == TypeKind::String ? CompareText(a.bytes, b.bytes)
                                                      : (a.number < b.number ? -1 : a.number > b.number ? 1 : 0);
   switch (e.binary) {
@@ -319,7 +321,7 @@ bool Interpreter::CallBuiltin(const Builtin &builtin, bool assign, std::vector<V
 
 // Plugin members.
 
-bool Interpreter::CallMethod(const ir::Expr &e, Value *out) {
+bool Interpreter::CallMethod(const ast::Expr &e, Value *out) {
   const MethodRef &method = e.method;
   const std::string &name = method.info->signature.name;
   std::vector<Value> values;
@@ -365,7 +367,7 @@ bool Interpreter::CallMethod(const ir::Expr &e, Value *out) {
   return true;
 }
 
-bool Interpreter::GetProperty(const ir::Expr &e, Value *out) {
+bool Interpreter::GetProperty(const ast::Expr &e, Value *out) {
   Value receiver;
   if (!Eval(*e.operands[0], &receiver)) return false;
   if (receiver.IsNil()) return RaiseNil(e.operands[0]->type, e.where);
@@ -380,8 +382,8 @@ bool Interpreter::GetProperty(const ir::Expr &e, Value *out) {
   return true;
 }
 
-bool Interpreter::SetProperty(const ir::Stmt &stmt, const Value &receiver, const Value &value) {
-  const ir::Target &target = stmt.target;
+bool Interpreter::SetProperty(const ast::Stmt &stmt, const Value &receiver, const Value &value) {
+  const ast::Expr &target = *stmt.target;
   const Type &receiverType = target.operands[0]->type;
   if (receiver.IsNil()) return RaiseNil(receiverType, stmt.where);
   const hostemu::PropertyInfo &p = *target.property.info;
@@ -394,7 +396,7 @@ bool Interpreter::SetProperty(const ir::Stmt &stmt, const Value &receiver, const
   return Settle(result, stmt.where);
 }
 
-bool Interpreter::NewObject(const ir::Expr &e, Value *out) {
+bool Interpreter::NewObject(const ast::Expr &e, Value *out) {
   hostemu::Value object = context_.host.NewInstance(e.className);
   if (object.isNil()) return Raise("OutOfMemoryException", "no " + e.className + " could be made", e.where);
   *out = Value::Reference(std::move(object));

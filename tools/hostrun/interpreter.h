@@ -11,7 +11,7 @@
 
 #include "builtins.h"
 #include "host.h"
-#include "program.h"
+#include "ast.h"
 #include "progress.h"
 #include "source.h"
 #include "value.h"
@@ -33,7 +33,7 @@ class Interpreter {
  public:
   enum class Outcome { Finished, Uncaught, Failed };
 
-  Interpreter(const RunContext &context, const ir::Program &program);
+  Interpreter(const RunContext &context, const ast::Program &program);
   ~Interpreter();
 
   Outcome Run();
@@ -45,25 +45,25 @@ class Interpreter {
  private:
   enum class Flow { Next, ExitWhile, ExitFor, Raised, Failed };
 
-  Flow RunBlock(const ir::Block &block);
-  Flow RunStatement(const ir::Stmt &stmt);
-  Flow RunFor(const ir::Stmt &stmt);
-  Flow RunTry(const ir::Stmt &stmt);
-  Flow Assign(const ir::Stmt &stmt);
-  Flow Print(const ir::Stmt &stmt);
+  Flow RunBlock(const ast::Block &block);
+  Flow RunStatement(const ast::Stmt &stmt);
+  Flow RunFor(const ast::Stmt &stmt);
+  Flow RunTry(const ast::Stmt &stmt);
+  Flow Assign(const ast::Stmt &stmt);
+  Flow Print(const ast::Stmt &stmt);
 
   // Each evaluation gives false when it raised or failed; Stopped() tells which.
-  bool Eval(const ir::Expr &e, Value *out);
-  bool EvalOperands(const ir::Expr &e, std::vector<Value> *values);
-  bool Arithmetic(const ir::Expr &e, const Value &a, const Value &b, Value *out);
-  bool Compare(const ir::Expr &e, const Value &a, const Value &b);
+  bool Eval(const ast::Expr &e, Value *out);
+  bool EvalOperands(const ast::Expr &e, std::vector<Value> *values);
+  bool Arithmetic(const ast::Expr &e, const Value &a, const Value &b, Value *out);
+  bool Compare(const ast::Expr &e, const Value &a, const Value &b);
   bool IsA(const Value &v, const std::string &cls) const;
   bool CallBuiltin(const Builtin &builtin, bool assign, std::vector<Value> args, const Type &receiver, Location where,
                    Value *out);
-  bool CallMethod(const ir::Expr &e, Value *out);
-  bool GetProperty(const ir::Expr &e, Value *out);
-  bool SetProperty(const ir::Stmt &stmt, const Value &receiver, const Value &value);
-  bool NewObject(const ir::Expr &e, Value *out);
+  bool CallMethod(const ast::Expr &e, Value *out);
+  bool GetProperty(const ast::Expr &e, Value *out);
+  bool SetProperty(const ast::Stmt &stmt, const Value &receiver, const Value &value);
+  bool NewObject(const ast::Expr &e, Value *out);
 
   // The outcome of a call through the host: its exception raised, its error
   // a failure.
@@ -79,7 +79,7 @@ class Interpreter {
                const Value *receiver);
 
   const RunContext &context_;
-  const ir::Program &program_;
+  const ast::Program &program_;
   std::vector<Value> slots_;
   std::shared_ptr<Exception> pending_;
   Diagnostic failure_;

@@ -1,6 +1,7 @@
 #include "parser.h"
 
-#include <array>
+#include <algorithm>
+#include <optional>
 
 #include "lexer.h"
 
@@ -16,128 +17,171 @@ using ast::Stmt;
 using ast::StmtKind;
 using ast::StmtPtr;
 
-constexpr std::array<std::string_view, 29> kKeywords = {
-    "And",  "As",  "Call", "Catch", "Dim",  "Else", "ElseIf", "End",  "Exit", "False",
-    "For",  "If",  "Is",   "IsA",   "Mod",  "New",  "Next",   "Nil",  "Not",  "Or",
-    "Print", "Step", "Then", "To",  "True", "Try",  "Var",    "Wend", "While"};
+// The binary operators by token, with how tightly each binds: the higher
+// level takes its operands first. All associate to the left.
+struct BinaryRule {
+  Tok token;
+  BinaryOp op;
+  int level;
+};
+constexpr int kPowerLevel = 7;
+constexpr BinaryRule kBinaryRules[] = {
+    {Tok::Caret, BinaryOp::Power, kPowerLevel},
+    {Tok::Star, BinaryOp::Multiply, 6},       {Tok::Slash, BinaryOp::Divide, 6},
+    {Tok::Backslash, BinaryOp::IntegerDivide, 6}, {Tok::Mod, BinaryOp::Modulo, 6},
+    {Tok::Plus, BinaryOp::Add, 5},            {Tok::Minus, BinaryOp::Subtract, 5},
+    {Tok::Ampersand, BinaryOp::Join, 5},
+    {Tok::Equal, BinaryOp::Equal, 4},         {Tok::NotEqual, BinaryOp::NotEqual, 4},
+    {Tok::Less, BinaryOp::Less, 4},           {Tok::Greater, BinaryOp::Greater, 4},
+    {Tok::LessEqual, BinaryOp::LessEqual, 4}, {Tok::GreaterEqual, BinaryOp::GreaterEqual, 4},
+    {Tok::Is, BinaryOp::Is, 4},
+    {Tok::And, BinaryOp::And, 3},
+    {Tok::Or, BinaryOp::Or, 2},               {Tok::Xor, BinaryOp::Xor, 2},
+};
 
-bool IsKeyword(std::string_view name) {
-  for (std::string_view k : kKeywords) {
-    if (SameName(k, name)) return true;
+const BinaryRule *BinaryRuleOf(Tok t) {
+  for (const BinaryRule &rule : kBinaryRules) {
+    if (rule.token == t) return &rule;
   }
-  return false;
+  return nullptr;
 }
 
-std::string Describe(const Token &t) {
-  switch (t.kind) {
-    case TokenKind::Name: return "'" + t.text + "'";
-    case TokenKind::Integer: return "a number";
-    case TokenKind::String: return "a string";
-    case TokenKind::Symbol: return "'" + t.text + "'";
-    case TokenKind::LineEnd: return "the end of the line";
-    case TokenKind::End: return "the end of the program";
+// The words that end or divide a statement of several lines.
+bool IsCloser(Tok t) {
+  switch (t) {
+    case Tok::End: case Tok::Else: case Tok::ElseIf: case Tok::Wend: case Tok::Next: case Tok::Catch:
+    case Tok::Finally: case Tok::Loop: case Tok::Case:
+      return true;
+    default:
+      return false;
   }
-  return "?";
 }
 
-// Errors are reported once, at the first one; every parsing function returns
-// null or false after it, and callers return at once.
+// Counts a level of nesting for as long as it lives.
+class Nesting {
+ public:
+  explicit Nesting(int *depth) : depth_(depth) { ++*depth_; }
+  ~Nesting() { --*depth_; }
+  Nesting(const Nesting &) = delete;
+  Nesting &operator=(const Nesting &) = delete;
+
+ private:
+  int *depth_;
+};
+
+// Errors are reported one per statement, and reading goes on after it; a
+// program nested too deep stops the whole parse, through the fatal_ flag
+// every loop checks.
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, Diagnostic *error) : tokens_(std::move(tokens)), error_(error) {}
+  Parser(std::vector<Token> tokens, Diagnostics *errors) : tokens_(std::move(tokens)), errors_(errors) {}
 
-  std::optional<ast::Program> Run() {
+  ast::Program Run() {
     ast::Program program;
-    if (!ParseBlock(&program.body, {})) return std::nullopt;
+    while (!Stopped()) {
+      ParseBlock(&program.body);
+      if (Stopped() || At(Tok::EndOfProgram)) break;
+      // A closing word no statement opened.
+      Fail(Peek(), Describe(Peek()) + " without a matching statement");
+      SkipStatement();
+    }
     return program;
   }
 
  private:
-  const Token &Peek(size_t ahead = 0) const {
-    size_t i = std::min(pos_ + ahead, tokens_.size() - 1);
-    return tokens_[i];
-  }
+  const Token &Peek(size_t ahead = 0) const { return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)]; }
   const Token &Take() {
     const Token &t = tokens_[pos_];
     if (pos_ + 1 < tokens_.size()) ++pos_;
     return t;
   }
-
-  bool IsWord(const Token &t, std::string_view word) const {
-    return t.kind == TokenKind::Name && SameName(t.text, word);
-  }
-  bool IsSymbol(const Token &t, std::string_view symbol) const {
-    return t.kind == TokenKind::Symbol && t.text == symbol;
-  }
-  bool AcceptWord(std::string_view word) {
-    if (!IsWord(Peek(), word)) return false;
+  bool At(Tok kind) const { return Peek().kind == kind; }
+  bool Accept(Tok kind) {
+    if (!At(kind)) return false;
     Take();
     return true;
   }
-  bool AcceptSymbol(std::string_view symbol) {
-    if (!IsSymbol(Peek(), symbol)) return false;
-    Take();
-    return true;
-  }
-  bool AtStatementEnd() const {
-    return Peek().kind == TokenKind::LineEnd || Peek().kind == TokenKind::End;
+  bool AtStatementEnd() const { return At(Tok::LineEnd) || At(Tok::Colon) || At(Tok::EndOfProgram); }
+  bool Stopped() const { return fatal_; }
+
+  // How a message shows the token found: 'x', 'Then', '=', a number.
+  static std::string Describe(const Token &t) {
+    switch (t.kind) {
+      case Tok::Integer:
+      case Tok::Real:
+      case Tok::String:
+      case Tok::LineEnd:
+      case Tok::EndOfProgram:
+        return Spelling(t.kind);
+      default:
+        return "'" + t.text + "'";
+    }
   }
 
-  bool Fail(const Token &at, std::string message) {
-    if (!failed_) *error_ = {at.where, std::move(message)};
-    failed_ = true;
+  bool Fail(const Token &at, std::string message) { return Fail(at.where, std::move(message)); }
+  bool Fail(Location where, std::string message) {
+    if (!failedStatement_) errors_->Add(where, std::move(message));
+    failedStatement_ = true;
     return false;
   }
-  bool Expected(std::string_view what) { return Fail(Peek(), "expected " + std::string(what) + " but found " + Describe(Peek())); }
-
-  bool ExpectWord(std::string_view word) {
-    if (AcceptWord(word)) return true;
-    return Expected(std::string(word));
+  bool Fatal(const Token &at, std::string message) {
+    Fail(at, std::move(message));
+    fatal_ = true;
+    return false;
   }
-  bool ExpectSymbol(std::string_view symbol) {
-    if (AcceptSymbol(symbol)) return true;
-    return Expected("'" + std::string(symbol) + "'");
+  bool Expected(std::string_view what) {
+    return Fail(Peek(), "expected " + std::string(what) + " but found " + Describe(Peek()));
   }
+  bool Expect(Tok kind) { return Accept(kind) || Expected(Spelling(kind)); }
   bool ExpectStatementEnd() {
-    if (Peek().kind == TokenKind::LineEnd) {
-      Take();
-      return true;
-    }
-    if (Peek().kind == TokenKind::End) return true;
+    if (Accept(Tok::LineEnd) || Accept(Tok::Colon) || At(Tok::EndOfProgram)) return true;
     return Expected("the end of the statement");
+  }
+  // Past the rest of a statement that failed, to go on with the next.
+  void SkipStatement() {
+    while (!AtStatementEnd()) Take();
+    if (!At(Tok::EndOfProgram)) Take();
   }
 
   bool ExpectName(std::string *name, Location *where) {
-    const Token &t = Peek();
-    if (t.kind != TokenKind::Name || IsKeyword(t.text)) return Expected("a name");
-    *name = t.text;
-    *where = t.where;
-    Take();
+    if (!At(Tok::Name)) return Expected("a name");
+    *where = Peek().where;
+    *name = Take().text;
     return true;
   }
 
   bool ParseType(ast::TypeRef *type) { return ExpectName(&type->name, &type->where); }
 
-  // The words that end or divide a statement of several lines.
-  bool IsCloser(const Token &t) const {
-    for (std::string_view word : {"End", "Else", "ElseIf", "Wend", "Next", "Catch"}) {
-      if (IsWord(t, word)) return true;
+  // The closing words of a statement of several lines, "End If" or "Wend";
+  // when they are not there, the message names the line that opened it.
+  bool ExpectClose(Tok first, std::optional<Tok> second, std::string_view opener, Location opened) {
+    if (At(first) && (!second || Peek(1).kind == *second)) {
+      Take();
+      if (second) Take();
+      return true;
     }
-    return false;
+    std::string wanted = Spelling(first) + (second ? " " + Spelling(*second) : "");
+    std::string found = Describe(Peek());
+    if (At(Tok::End) && IsKeyword(Peek(1).kind)) found = "'" + Peek().text + " " + Peek(1).text + "'";
+    return Fail(Peek(), "expected " + wanted + " to close the " + std::string(opener) + " of line " +
+                            std::to_string(opened.line) + ", but found " + found);
   }
 
-  // Statements up to a line that starts with one of the closing words (End,
-  // Else, Next, ...), which is left for the caller.
-  bool ParseBlock(Block *block, std::initializer_list<std::string_view> closers) {
-    while (true) {
-      while (Peek().kind == TokenKind::LineEnd) Take();
-      if (Peek().kind == TokenKind::End) return true;
-      for (std::string_view closer : closers) {
-        if (IsWord(Peek(), closer)) return true;
+  // Statements up to the end of the program or a line that starts with a
+  // closing word (End, Else, Next, ...), which is left for the caller. A
+  // statement with an error is reported and skipped.
+  void ParseBlock(Block *block) {
+    while (!Stopped()) {
+      while (Accept(Tok::LineEnd) || Accept(Tok::Colon)) {
       }
+      if (At(Tok::EndOfProgram) || IsCloser(Peek().kind)) break;
+      failedStatement_ = false;
       StmtPtr stmt = ParseStatement(true);
-      if (!stmt) return false;
-      block->push_back(std::move(stmt));
+      if (stmt) {
+        block->statements.push_back(std::move(stmt));
+      } else if (!Stopped()) {
+        SkipStatement();
+      }
     }
   }
 
@@ -150,31 +194,33 @@ class Parser {
 
   // A statement; with ownLine it also takes the end of its line.
   StmtPtr ParseStatement(bool ownLine) {
+    Nesting nesting(&statementDepth_);
+    if (statementDepth_ > kMaxStatementDepth) {
+      Fatal(Peek(), "statements are nested more than " + std::to_string(kMaxStatementDepth) + " deep");
+      return nullptr;
+    }
     const Token &first = Peek();
     StmtPtr stmt;
-    if (IsWord(first, "Dim") || IsWord(first, "Var")) {
-      stmt = ParseDim();
-    } else if (IsWord(first, "If")) {
-      return ParseIf(ownLine);
-    } else if (IsWord(first, "While")) {
-      stmt = ParseWhile();
-    } else if (IsWord(first, "For")) {
-      stmt = ParseFor();
-    } else if (IsWord(first, "Try")) {
-      stmt = ParseTry();
-    } else if (IsWord(first, "Exit")) {
-      stmt = ParseExit();
-    } else if (IsWord(first, "Print")) {
-      stmt = ParsePrint();
-    } else if (IsCloser(first)) {
-      Fail(first, Describe(first) + " without a matching statement");
-      return nullptr;
-    } else if (first.kind == TokenKind::Name && IsKeyword(first.text) && !IsWord(first, "Call") &&
-               !IsWord(first, "New")) {
-      Fail(first, "unexpected " + Describe(first));
-      return nullptr;
-    } else {
-      stmt = ParseSimple();
+    switch (first.kind) {
+      case Tok::Dim:
+      case Tok::Var: stmt = ParseDim(); break;
+      case Tok::If: return ParseIf(ownLine);
+      case Tok::While: stmt = ParseWhile(); break;
+      case Tok::For: stmt = ParseFor(); break;
+      case Tok::Try: stmt = ParseTry(); break;
+      case Tok::Exit: stmt = ParseExit(); break;
+      case Tok::Print: stmt = ParsePrint(); break;
+      case Tok::Name:
+      case Tok::Call:
+      case Tok::New:
+      case Tok::LeftParen: stmt = ParseSimple(); break;
+      default:
+        if (IsCloser(first.kind)) {
+          Fail(first, Describe(first) + " without a matching statement");
+        } else {
+          Fail(first, "expected a statement but found " + Describe(first));
+        }
+        return nullptr;
     }
     if (!stmt) return nullptr;
     if (ownLine && !ExpectStatementEnd()) return nullptr;
@@ -189,18 +235,18 @@ class Parser {
         ast::Declaration d;
         if (!ExpectName(&d.name, &d.where)) return nullptr;
         group.push_back(std::move(d));
-      } while (AcceptSymbol(","));
-      if (!ExpectWord("As")) return nullptr;
+      } while (Accept(Tok::Comma));
+      if (!Expect(Tok::As)) return nullptr;
       const Token &newWord = Peek();
-      bool isNew = AcceptWord("New");
+      bool isNew = Accept(Tok::New);
       ast::TypeRef type;
       if (!ParseType(&type)) return nullptr;
       ExprPtr init;
       if (isNew) {
         init = NewExpr(ExprKind::New, newWord.where);
-        init->type = type;
-        if (AcceptSymbol("(") && !ParseArguments(&init->args)) return nullptr;
-      } else if (AcceptSymbol("=")) {
+        init->typeName = type;
+        if (Accept(Tok::LeftParen) && !ParseArguments(init.get())) return nullptr;
+      } else if (Accept(Tok::Equal)) {
         init = ParseExpression();
         if (!init) return nullptr;
       }
@@ -213,27 +259,35 @@ class Parser {
         d.init = std::move(init);
         stmt->declarations.push_back(std::move(d));
       }
-    } while (AcceptSymbol(","));
+    } while (Accept(Tok::Comma));
     return stmt;
   }
 
+  // The statements of a one-line If's branch: up to Else or the end of the
+  // line, separated by ':'.
+  bool ParseLineBranch(Block *body) {
+    do {
+      if (AtStatementEnd() || At(Tok::Else)) break;
+      StmtPtr s = ParseStatement(false);
+      if (!s) return false;
+      body->statements.push_back(std::move(s));
+    } while (Accept(Tok::Colon));
+    return true;
+  }
+
   // If c Then, on lines of its own up to End If, or on one line:
-  // If c Then statement [Else statement].
+  // If c Then statements [Else statements].
   StmtPtr ParseIf(bool ownLine) {
     StmtPtr stmt = NewStmt(StmtKind::If, Take().where);
     ast::Branch branch;
     branch.condition = ParseExpression();
-    if (!branch.condition || !ExpectWord("Then")) return nullptr;
-    if (!AtStatementEnd()) {
-      StmtPtr then = ParseStatement(false);
-      if (!then) return nullptr;
-      branch.body.push_back(std::move(then));
+    if (!branch.condition || !Expect(Tok::Then)) return nullptr;
+    if (!At(Tok::LineEnd) && !At(Tok::EndOfProgram)) {
+      if (!ParseLineBranch(&branch.body)) return nullptr;
       stmt->branches.push_back(std::move(branch));
-      if (AcceptWord("Else")) {
+      if (Accept(Tok::Else)) {
         ast::Branch otherwise;
-        StmtPtr alt = ParseStatement(false);
-        if (!alt) return nullptr;
-        otherwise.body.push_back(std::move(alt));
+        if (!ParseLineBranch(&otherwise.body)) return nullptr;
         stmt->branches.push_back(std::move(otherwise));
       }
       if (ownLine && !ExpectStatementEnd()) return nullptr;
@@ -241,31 +295,40 @@ class Parser {
     }
     if (!ExpectStatementEnd()) return nullptr;
     while (true) {
-      if (!ParseBlock(&branch.body, {"ElseIf", "Else", "End"})) return nullptr;
+      ParseBlock(&branch.body);
       stmt->branches.push_back(std::move(branch));
       branch = {};
-      if (AcceptWord("ElseIf")) {
+      if (Stopped()) return nullptr;
+      failedStatement_ = false;
+      if (Accept(Tok::ElseIf)) {
         branch.condition = ParseExpression();
-        if (!branch.condition || !ExpectWord("Then") || !ExpectStatementEnd()) return nullptr;
-      } else if (AcceptWord("Else")) {
+        if (!branch.condition || !Expect(Tok::Then) || !ExpectStatementEnd()) return nullptr;
+      } else if (Accept(Tok::Else)) {
         if (!ExpectStatementEnd()) return nullptr;
-        if (!ParseBlock(&branch.body, {"End"})) return nullptr;
+        ParseBlock(&branch.body);
         stmt->branches.push_back(std::move(branch));
         break;
       } else {
         break;
       }
     }
-    if (!ExpectWord("End") || !ExpectWord("If")) return nullptr;
-    if (ownLine && !ExpectStatementEnd()) return nullptr;
+    if (!ExpectClose(Tok::End, Tok::If, "If", stmt->where)) return nullptr;
     return stmt;
+  }
+
+  // The body of a statement of several lines, up to its closing words.
+  bool ParseBody(Block *body, Tok first, std::optional<Tok> second, std::string_view opener, Location opened) {
+    if (!ExpectStatementEnd()) return false;
+    ParseBlock(body);
+    if (Stopped()) return false;
+    failedStatement_ = false;
+    return ExpectClose(first, second, opener, opened);
   }
 
   StmtPtr ParseWhile() {
     StmtPtr stmt = NewStmt(StmtKind::While, Take().where);
     stmt->value = ParseExpression();
-    if (!stmt->value || !ExpectStatementEnd()) return nullptr;
-    if (!ParseBlock(&stmt->body, {"Wend"}) || !ExpectWord("Wend")) return nullptr;
+    if (!stmt->value || !ParseBody(&stmt->body, Tok::Wend, std::nullopt, "While", stmt->where)) return nullptr;
     return stmt;
   }
 
@@ -274,23 +337,22 @@ class Parser {
     stmt->target = NewExpr(ExprKind::Name, Peek().where);
     Location where;
     if (!ExpectName(&stmt->target->text, &where)) return nullptr;
-    if (AcceptWord("As")) {
+    if (Accept(Tok::As)) {
       ast::TypeRef type;
       if (!ParseType(&type)) return nullptr;
       stmt->counterType = type;
     }
-    if (!ExpectSymbol("=")) return nullptr;
+    if (!Expect(Tok::Equal)) return nullptr;
     stmt->value = ParseExpression();
-    if (!stmt->value || !ExpectWord("To")) return nullptr;
+    if (!stmt->value || !Expect(Tok::To)) return nullptr;
     stmt->limit = ParseExpression();
     if (!stmt->limit) return nullptr;
-    if (AcceptWord("Step")) {
+    if (Accept(Tok::Step)) {
       stmt->step = ParseExpression();
       if (!stmt->step) return nullptr;
     }
-    if (!ExpectStatementEnd()) return nullptr;
-    if (!ParseBlock(&stmt->body, {"Next"}) || !ExpectWord("Next")) return nullptr;
-    if (Peek().kind == TokenKind::Name && !IsKeyword(Peek().text)) {
+    if (!ParseBody(&stmt->body, Tok::Next, std::nullopt, "For", stmt->where)) return nullptr;
+    if (At(Tok::Name)) {
       const Token &name = Take();
       if (!SameName(name.text, stmt->target->text)) {
         Fail(name, "Next names '" + name.text + "' but the loop counts '" + stmt->target->text + "'");
@@ -303,35 +365,38 @@ class Parser {
   StmtPtr ParseTry() {
     StmtPtr stmt = NewStmt(StmtKind::Try, Take().where);
     if (!ExpectStatementEnd()) return nullptr;
-    if (!ParseBlock(&stmt->body, {"Catch", "End"})) return nullptr;
-    while (IsWord(Peek(), "Catch")) {
+    ParseBlock(&stmt->body);
+    while (!Stopped() && At(Tok::Catch)) {
+      failedStatement_ = false;
       ast::CatchClause clause;
       clause.where = Take().where;
       if (!AtStatementEnd()) {
         if (!ExpectName(&clause.name, &clause.where)) return nullptr;
-        if (AcceptWord("As")) {
+        if (Accept(Tok::As)) {
           ast::TypeRef type;
           if (!ParseType(&type)) return nullptr;
           clause.type = type;
         }
       }
       if (!ExpectStatementEnd()) return nullptr;
-      if (!ParseBlock(&clause.body, {"Catch", "End"})) return nullptr;
+      ParseBlock(&clause.body);
       stmt->catches.push_back(std::move(clause));
     }
+    if (Stopped()) return nullptr;
+    failedStatement_ = false;
     if (stmt->catches.empty()) {
       Expected("Catch");
       return nullptr;
     }
-    if (!ExpectWord("End") || !ExpectWord("Try")) return nullptr;
+    if (!ExpectClose(Tok::End, Tok::Try, "Try", stmt->where)) return nullptr;
     return stmt;
   }
 
   StmtPtr ParseExit() {
     StmtPtr stmt = NewStmt(StmtKind::Exit, Take().where);
-    if (AcceptWord("While")) {
+    if (Accept(Tok::While)) {
       stmt->loop = ast::LoopKind::While;
-    } else if (AcceptWord("For")) {
+    } else if (Accept(Tok::For)) {
       stmt->loop = ast::LoopKind::For;
     } else {
       Expected("While or For after Exit");
@@ -342,27 +407,22 @@ class Parser {
 
   StmtPtr ParsePrint() {
     StmtPtr stmt = NewStmt(StmtKind::Print, Take().where);
-    if (AtStatementEnd() || IsWord(Peek(), "Else")) return stmt;
+    if (AtStatementEnd() || At(Tok::Else)) return stmt;
     do {
       ExprPtr item = ParseExpression();
       if (!item) return nullptr;
       stmt->items.push_back(std::move(item));
-    } while (AcceptSymbol(","));
+    } while (Accept(Tok::Comma));
     return stmt;
   }
 
   // Whether a token can begin an argument of a call written without
   // parentheses ("s.Write ""abc""").
-  bool StartsArgument(const Token &t) const {
-    switch (t.kind) {
-      case TokenKind::Integer:
-      case TokenKind::String:
+  static bool StartsArgument(Tok t) {
+    switch (t) {
+      case Tok::Integer: case Tok::Real: case Tok::String: case Tok::Name: case Tok::True: case Tok::False:
+      case Tok::Nil: case Tok::Not: case Tok::New: case Tok::LeftParen: case Tok::Minus:
         return true;
-      case TokenKind::Name:
-        return !IsKeyword(t.text) || IsWord(t, "True") || IsWord(t, "False") || IsWord(t, "Nil") ||
-               IsWord(t, "Not") || IsWord(t, "New");
-      case TokenKind::Symbol:
-        return t.text == "(" || t.text == "-";
       default:
         return false;
     }
@@ -372,25 +432,22 @@ class Parser {
   // x.Method(args), optionally after the word Call.
   StmtPtr ParseSimple() {
     Location where = Peek().where;
-    bool called = AcceptWord("Call");
+    bool called = Accept(Tok::Call);
     ExprPtr left = ParsePostfix();
     if (!left) return nullptr;
-    if (!called && IsSymbol(Peek(), "=")) {
-      Take();
+    if (!called && Accept(Tok::Equal)) {
       StmtPtr stmt = NewStmt(StmtKind::Assign, where);
       stmt->target = std::move(left);
       stmt->value = ParseExpression();
       if (!stmt->value) return nullptr;
       return stmt;
     }
-    if (left->kind != ExprKind::Call && StartsArgument(Peek())) {
+    if (left->kind != ExprKind::Call && StartsArgument(Peek().kind)) {
       ExprPtr call = NewExpr(ExprKind::Call, left->where);
-      call->operand = std::move(left);
+      call->operands.push_back(std::move(left));
       do {
-        ExprPtr arg = ParseExpression();
-        if (!arg) return nullptr;
-        call->args.push_back(std::move(arg));
-      } while (AcceptSymbol(","));
+        if (!AddOperand(call.get(), ParseExpression())) return nullptr;
+      } while (Accept(Tok::Comma));
       left = std::move(call);
     }
     if (left->kind != ExprKind::Call && left->kind != ExprKind::Member && left->kind != ExprKind::Name) {
@@ -409,154 +466,85 @@ class Parser {
     return e;
   }
 
-  ExprPtr Binary(BinaryOp op, Location where, ExprPtr left, ExprPtr right) {
-    ExprPtr e = NewExpr(ExprKind::Binary, where);
-    e->binary = op;
-    e->operand = std::move(left);
-    e->right = std::move(right);
-    return e;
-  }
-
-  ExprPtr ParseExpression() { return ParseOr(); }
-
-  ExprPtr ParseOr() {
-    ExprPtr left = ParseAnd();
-    while (left && IsWord(Peek(), "Or")) {
-      Location where = Take().where;
-      ExprPtr right = ParseAnd();
-      if (!right) return nullptr;
-      left = Binary(BinaryOp::Or, where, std::move(left), std::move(right));
+  // Adds a parsed operand (false when it failed), and checks the height of
+  // the tree this makes.
+  bool AddOperand(Expr *e, ExprPtr operand) {
+    if (!operand) return false;
+    e->height = std::max(e->height, operand->height + 1);
+    e->operands.push_back(std::move(operand));
+    if (e->height > kMaxExpressionDepth) {
+      return Fail(Peek(), "this expression is nested more than " + std::to_string(kMaxExpressionDepth) +
+                               " operations deep; split it over several statements");
     }
-    return left;
+    return true;
   }
 
-  ExprPtr ParseAnd() {
-    ExprPtr left = ParseComparison();
-    while (left && IsWord(Peek(), "And")) {
-      Location where = Take().where;
-      ExprPtr right = ParseComparison();
-      if (!right) return nullptr;
-      left = Binary(BinaryOp::And, where, std::move(left), std::move(right));
+  ExprPtr ParseExpression() { return ParseBinary(0); }
+
+  // Operators of a level above minLevel, by precedence climbing: the loop
+  // takes the operators of one level, the recursion those that bind tighter.
+  ExprPtr ParseBinary(int minLevel) {
+    Nesting nesting(&expressionDepth_);
+    if (expressionDepth_ > kMaxExpressionDepth) {
+      Fatal(Peek(), "this expression is nested more than " + std::to_string(kMaxExpressionDepth) + " deep");
+      return nullptr;
     }
-    return left;
-  }
-
-  std::optional<BinaryOp> ComparisonOp(const Token &t) const {
-    static const std::pair<std::string_view, BinaryOp> kOps[] = {
-        {"=", BinaryOp::Equal},   {"<>", BinaryOp::NotEqual},    {"<", BinaryOp::Less},
-        {">", BinaryOp::Greater}, {"<=", BinaryOp::LessEqual}, {">=", BinaryOp::GreaterEqual}};
-    for (const auto &[symbol, op] : kOps) {
-      if (IsSymbol(t, symbol)) return op;
-    }
-    if (IsWord(t, "Is")) return BinaryOp::Is;
-    return std::nullopt;
-  }
-
-  ExprPtr ParseComparison() {
-    ExprPtr left = ParseAdditive();
-    while (left) {
-      std::optional<BinaryOp> op = ComparisonOp(Peek());
-      if (!op) break;
-      Location where = Take().where;
-      ExprPtr right = ParseAdditive();
-      if (!right) return nullptr;
-      left = Binary(*op, where, std::move(left), std::move(right));
-    }
-    return left;
-  }
-
-  ExprPtr ParseAdditive() {
-    ExprPtr left = ParseMultiplicative();
-    while (left) {
-      BinaryOp op;
-      if (IsSymbol(Peek(), "+")) {
-        op = BinaryOp::Add;
-      } else if (IsSymbol(Peek(), "-")) {
-        op = BinaryOp::Subtract;
-      } else if (IsSymbol(Peek(), "&")) {
-        op = BinaryOp::Join;
-      } else {
-        break;
-      }
-      Location where = Take().where;
-      ExprPtr right = ParseMultiplicative();
-      if (!right) return nullptr;
-      left = Binary(op, where, std::move(left), std::move(right));
-    }
-    return left;
-  }
-
-  ExprPtr ParseMultiplicative() {
     ExprPtr left = ParseUnary();
     while (left) {
-      BinaryOp op;
-      if (IsSymbol(Peek(), "*")) {
-        op = BinaryOp::Multiply;
-      } else if (IsSymbol(Peek(), "/")) {
-        op = BinaryOp::Divide;
-      } else if (IsSymbol(Peek(), "\\")) {
-        op = BinaryOp::IntegerDivide;
-      } else if (IsWord(Peek(), "Mod")) {
-        op = BinaryOp::Modulo;
-      } else {
-        break;
-      }
-      Location where = Take().where;
-      ExprPtr right = ParseUnary();
-      if (!right) return nullptr;
-      left = Binary(op, where, std::move(left), std::move(right));
+      const BinaryRule *rule = BinaryRuleOf(Peek().kind);
+      if (!rule || rule->level <= minLevel) break;
+      ExprPtr e = NewExpr(ExprKind::Binary, Take().where);
+      e->binary = rule->op;
+      if (!AddOperand(e.get(), std::move(left)) || !AddOperand(e.get(), ParseBinary(rule->level))) return nullptr;
+      left = std::move(e);
     }
     return left;
   }
 
+  // - and Not take what follows them up to any operator but ^ (-2 ^ 2 is
+  // -(2 ^ 2)); IsA binds to the operand before it.
   ExprPtr ParseUnary() {
-    if (IsSymbol(Peek(), "-") || IsWord(Peek(), "Not")) {
-      ast::UnaryOp op = IsWord(Peek(), "Not") ? ast::UnaryOp::Not : ast::UnaryOp::Negate;
-      ExprPtr e = NewExpr(ExprKind::Unary, Take().where);
-      e->unary = op;
-      e->operand = ParseUnary();
-      if (!e->operand) return nullptr;
+    if (At(Tok::Minus) || At(Tok::Not)) {
+      ExprPtr e = NewExpr(ExprKind::Unary, Peek().where);
+      e->unary = Take().kind == Tok::Not ? ast::UnaryOp::Not : ast::UnaryOp::Negate;
+      if (!AddOperand(e.get(), ParseBinary(kPowerLevel - 1))) return nullptr;
       return e;
     }
     ExprPtr object = ParsePostfix();
-    if (object && IsWord(Peek(), "IsA")) {
+    if (object && At(Tok::IsA)) {
       ExprPtr e = NewExpr(ExprKind::IsA, Take().where);
-      e->operand = std::move(object);
-      if (!ParseType(&e->type)) return nullptr;
+      if (!AddOperand(e.get(), std::move(object)) || !ParseType(&e->typeName)) return nullptr;
       return e;
     }
     return object;
   }
 
-  bool ParseArguments(std::vector<ExprPtr> *args) {
-    if (AcceptSymbol(")")) return true;
+  // (arguments), after the opening parenthesis.
+  bool ParseArguments(Expr *call) {
+    if (Accept(Tok::RightParen)) return true;
     do {
-      ExprPtr arg = ParseExpression();
-      if (!arg) return false;
-      args->push_back(std::move(arg));
-    } while (AcceptSymbol(","));
-    return ExpectSymbol(")");
+      if (!AddOperand(call, ParseExpression())) return false;
+    } while (Accept(Tok::Comma));
+    return Expect(Tok::RightParen);
   }
 
   ExprPtr ParsePostfix() {
     ExprPtr e = ParsePrimary();
     while (e) {
-      if (IsSymbol(Peek(), ".")) {
-        Take();
-        ExprPtr member = NewExpr(ExprKind::Member, Peek().where);
+      if (Accept(Tok::Dot)) {
         // After a dot, member names may be words the language reserves
-        // elsewhere; only a name token is needed.
-        if (Peek().kind != TokenKind::Name) {
+        // elsewhere (s.EOF, e.End).
+        if (!At(Tok::Name) && !IsKeyword(Peek().kind)) {
           Expected("a member name after '.'");
           return nullptr;
         }
+        ExprPtr member = NewExpr(ExprKind::Member, Peek().where);
         member->text = Take().text;
-        member->operand = std::move(e);
+        if (!AddOperand(member.get(), std::move(e))) return nullptr;
         e = std::move(member);
-      } else if (IsSymbol(Peek(), "(")) {
+      } else if (At(Tok::LeftParen)) {
         ExprPtr call = NewExpr(ExprKind::Call, Take().where);
-        call->operand = std::move(e);
-        if (!ParseArguments(&call->args)) return nullptr;
+        if (!AddOperand(call.get(), std::move(e)) || !ParseArguments(call.get())) return nullptr;
         e = std::move(call);
       } else {
         break;
@@ -568,39 +556,42 @@ class Parser {
   ExprPtr ParsePrimary() {
     const Token &t = Peek();
     switch (t.kind) {
-      case TokenKind::Integer: {
+      case Tok::Integer: {
         ExprPtr e = NewExpr(ExprKind::Integer, t.where);
         e->number = Take().number;
         return e;
       }
-      case TokenKind::String: {
+      case Tok::Real: {
+        ExprPtr e = NewExpr(ExprKind::Real, t.where);
+        e->real = Take().real;
+        return e;
+      }
+      case Tok::String: {
         ExprPtr e = NewExpr(ExprKind::String, t.where);
         e->text = Take().text;
         return e;
       }
-      case TokenKind::Symbol:
-        if (t.text == "(") {
-          Take();
-          ExprPtr inner = ParseExpression();
-          if (!inner || !ExpectSymbol(")")) return nullptr;
-          return inner;
-        }
-        break;
-      case TokenKind::Name: {
-        if (IsWord(t, "True") || IsWord(t, "False")) {
-          ExprPtr e = NewExpr(ExprKind::Boolean, t.where);
-          e->number = IsWord(t, "True") ? 1 : 0;
-          Take();
-          return e;
-        }
-        if (IsWord(t, "Nil")) return NewExpr(ExprKind::Nil, Take().where);
-        if (IsWord(t, "New")) {
-          ExprPtr e = NewExpr(ExprKind::New, Take().where);
-          if (!ParseType(&e->type)) return nullptr;
-          if (AcceptSymbol("(") && !ParseArguments(&e->args)) return nullptr;
-          return e;
-        }
-        if (IsKeyword(t.text)) break;
+      case Tok::LeftParen: {
+        Take();
+        ExprPtr inner = ParseExpression();
+        if (!inner || !Expect(Tok::RightParen)) return nullptr;
+        return inner;
+      }
+      case Tok::True:
+      case Tok::False: {
+        ExprPtr e = NewExpr(ExprKind::Boolean, t.where);
+        e->number = Take().kind == Tok::True ? 1 : 0;
+        return e;
+      }
+      case Tok::Nil:
+        return NewExpr(ExprKind::Nil, Take().where);
+      case Tok::New: {
+        ExprPtr e = NewExpr(ExprKind::New, Take().where);
+        if (!ParseType(&e->typeName)) return nullptr;
+        if (Accept(Tok::LeftParen) && !ParseArguments(e.get())) return nullptr;
+        return e;
+      }
+      case Tok::Name: {
         ExprPtr e = NewExpr(ExprKind::Name, t.where);
         e->text = Take().text;
         return e;
@@ -614,16 +605,17 @@ class Parser {
 
   std::vector<Token> tokens_;
   size_t pos_ = 0;
-  Diagnostic *error_;
-  bool failed_ = false;
+  Diagnostics *errors_;
+  bool failedStatement_ = false;  // the statement being read has had its error reported
+  bool fatal_ = false;            // nesting too deep: nothing more is read
+  int statementDepth_ = 0;   // statements within statements, being read
+  int expressionDepth_ = 0;  // expressions within expressions, being read
 };
 
 }  // namespace
 
-std::optional<ast::Program> Parse(std::string_view source, Diagnostic *error) {
-  std::optional<std::vector<Token>> tokens = Tokenize(source, error);
-  if (!tokens) return std::nullopt;
-  return Parser(std::move(*tokens), error).Run();
+ast::Program Parse(std::string_view source, Diagnostics *errors) {
+  return Parser(Tokenize(source, errors), errors).Run();
 }
 
 }  // namespace hostrun

@@ -1,7 +1,6 @@
 // Reads the tokens of a program into its syntax tree.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "ast.h"
@@ -9,7 +8,16 @@
 
 namespace hostrun {
 
-// The syntax tree of a program's text; nullopt with the first syntax error.
-std::optional<ast::Program> Parse(std::string_view source, Diagnostic *error);
+// How deep the parser lets a program nest: statements within statements,
+// and operations within an expression (1 + 1 + ... counts one level for
+// each +). The checker and the interpreter walk the tree recursively, and
+// these bounds keep that within the stack.
+constexpr int kMaxStatementDepth = 64;
+constexpr int kMaxExpressionDepth = 256;
+
+// The syntax tree of a program's text, with every syntax error found
+// (parsing goes on at the next statement after one); when errors is not
+// empty, the tree is not to be run.
+ast::Program Parse(std::string_view source, Diagnostics *errors);
 
 }  // namespace hostrun

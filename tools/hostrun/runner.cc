@@ -1,8 +1,5 @@
 #include "runner.h"
 
-#include <memory>
-#include <optional>
-
 #include "accounting.h"
 #include "checker.h"
 #include "interpreter.h"
@@ -14,17 +11,24 @@ namespace hostrun {
 namespace {
 
 void Report(std::ostream &err, const std::string &fileName, const Diagnostic &d) {
-  err << fileName << ":" << d.where.line << ":" << d.where.column << ": " << d.message << "\n";
+  err << fileName << ":" << d.where.line << ":" << d.where.column << ": error: " << d.message << "\n";
+}
+
+void ReportAll(std::ostream &err, const std::string &fileName, const Diagnostics &errors) {
+  for (const Diagnostic &d : errors.list()) Report(err, fileName, d);
+  if (errors.truncated()) {
+    err << fileName << ": note: more errors left out after the first " << Diagnostics::kMost << "\n";
+  }
 }
 
 }  // namespace
 
 int RunProgram(const std::string &fileName, std::string_view source, const RunOptions &options, std::ostream &out,
                std::ostream &err) {
-  Diagnostic error;
-  std::optional<ast::Program> parsed = Parse(source, &error);
-  if (!parsed) {
-    Report(err, fileName, error);
+  Diagnostics errors;
+  ast::Program program = Parse(source, &errors);
+  if (!errors.empty()) {
+    ReportAll(err, fileName, errors);
     return kExitProgramError;
   }
 
@@ -37,9 +41,9 @@ int RunProgram(const std::string &fileName, std::string_view source, const RunOp
   for (const std::string &d : host.diagnostics()) err << "hostrun: host: " << d << "\n";
 
   Vocabulary vocabulary(host);
-  std::optional<ir::Program> program = Check(*parsed, vocabulary, &error);
-  if (!program) {
-    Report(err, fileName, error);
+  Check(&program, vocabulary, &errors);
+  if (!errors.empty()) {
+    ReportAll(err, fileName, errors);
     return kExitProgramError;
   }
 
@@ -50,7 +54,7 @@ int RunProgram(const std::string &fileName, std::string_view source, const RunOp
     if (options.progress) host.SetYieldHook([&progress] { progress.Tick(); });
     RunContext context{host, vocabulary, fileName, options.args, out, options.trace ? &err : nullptr,
                        options.progress ? &progress : nullptr};
-    Interpreter interpreter(context, *program);
+    Interpreter interpreter(context, program);
     switch (interpreter.Run()) {
       case Interpreter::Outcome::Finished:
         break;

@@ -126,4 +126,31 @@ std::vector<MethodRef> Vocabulary::FindSharedMethods(std::string_view cls, std::
   return found;
 }
 
+std::vector<std::string> Vocabulary::MemberNames(const Type &receiver, bool shared) const {
+  std::vector<std::string> names;
+  auto addExtensions = [&](std::string_view hostClass) {
+    for (const hostemu::MethodInfo *m : host_.ExtensionMethods(hostClass)) names.push_back(m->signature.name);
+  };
+  if (receiver.kind != TypeKind::Object) {
+    addExtensions(TypeName(receiver));
+    return names;
+  }
+  for (const std::string &level : Chain(receiver.className)) {
+    if (const hostemu::ClassInfo *c = host_.FindClass(level)) {
+      for (const hostemu::MethodInfo &m : shared ? c->sharedMethods : c->methods) names.push_back(m.signature.name);
+      if (!shared) {
+        for (const hostemu::PropertyInfo &p : c->properties) names.push_back(p.name);
+      }
+    }
+    if (!shared) addExtensions(level);
+  }
+  return names;
+}
+
+std::vector<std::string> Vocabulary::ExceptionClassNames() const {
+  std::vector<std::string> names;
+  for (const ExceptionClass &c : kExceptionClasses) names.emplace_back(c.name);
+  return names;
+}
+
 }  // namespace hostrun

@@ -46,6 +46,10 @@ class Vocabulary {
   // hides its superclass's with the same parameters.
   std::vector<MethodRef> FindMethods(const Type &receiver, std::string_view name) const;
   std::vector<MethodRef> FindSharedMethods(std::string_view cls, std::string_view name) const;
+  // The names of the properties and methods a receiver has (shared ones
+  // when shared is set), for suggestions in messages.
+  std::vector<std::string> MemberNames(const Type &receiver, bool shared = false) const;
+  std::vector<std::string> ExceptionClassNames() const;
 
  private:
   std::optional<std::string> SuperOf(std::string_view cls) const;
