@@ -1,6 +1,6 @@
 #include "bridge/exceptions.h"
 
-#include <string.h>
+#include "c_string.h"
 
 #include "bridge/glue.h"
 

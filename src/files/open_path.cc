@@ -1,7 +1,7 @@
 // Opening and creating streams on a file named by a POSIX path in UTF-8:
 // shared methods of the stream class.
 
-#include <string.h>
+#include "c_string.h"
 
 #include "core_foundation.h"
 #include "files/members.h"

@@ -1,6 +1,6 @@
 #include "files/opening.h"
 
-#include <string.h>
+#include "c_string.h"
 
 #include "bridge/exceptions.h"
 #include "files/new_stream.h"

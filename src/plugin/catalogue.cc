@@ -2,8 +2,6 @@
 // declaration is parsed by the host, so each letter, blank and capital counts.
 #include "plugin/catalogue.h"
 
-#include <iterator>
-
 #include "files/members.h"
 #include "stream/large_file_data.h"
 #include "stream/members.h"
@@ -14,6 +12,12 @@ constexpr uint32_t kRecordVersion = 12;
 constexpr uint32_t kClassFlags = 4;
 constexpr uint32_t kMethodFlags = 4;
 constexpr uint32_t kPropertyFlags = 6;
+
+// The number of entries of a table, for the record's count words.
+template <typename Entry, uint32_t N>
+constexpr uint32_t Count(const Entry (&)[N]) {
+  return N;
+}
 
 template <typename Function>
 REALproc Proc(Function *function) {
@@ -119,14 +123,14 @@ REALmethodDefinition folderitemMethods[] = {
 REALclassDefinition LargeFileClass = {
     kRecordVersion, "LargeBinaryStreamQZT", nullptr, kLargeFileDataSize, 0,
     LargeFileConstructor, LargeFileDestructor,
-    LargeFileProperties, std::size(LargeFileProperties),
-    LargeFileMethods, std::size(LargeFileMethods),
+    LargeFileProperties, Count(LargeFileProperties),
+    LargeFileMethods, Count(LargeFileMethods),
     nullptr, 0,
     0, 0, 0, 0, 0,
     nullptr, 0,
     kClassFlags,
     nullptr, 0,
-    LargeFileSharedMethods, std::size(LargeFileSharedMethods),
+    LargeFileSharedMethods, Count(LargeFileSharedMethods),
     0, 0, 0, 0,
 };
 
@@ -148,7 +152,7 @@ REALclassDefinition folderitemClass = {
     kRecordVersion, "folderitem", nullptr, 0, 0,
     nullptr, nullptr,
     nullptr, 0,
-    folderitemMethods, std::size(folderitemMethods),
+    folderitemMethods, Count(folderitemMethods),
     nullptr, 0,
     0, 0, 0, 0, 0,
     nullptr, 0,

@@ -2,8 +2,8 @@
 // version number, declare it, and register the class records.
 #include "plugin/entry.h"
 
-#include <stdlib.h>
-#include <string.h>
+#include "c_memory.h"
+#include "c_string.h"
 
 #include "bridge/glue.h"
 #include "bridge/host_state.h"

@@ -2,8 +2,8 @@
 // converting is copying those words into shorter, newly allocated tables.
 #include "plugin/legacy.h"
 
-#include <stdlib.h>
-#include <string.h>
+#include "c_memory.h"
+#include "c_string.h"
 
 #include "bridge/host_state.h"
 

@@ -1,6 +1,6 @@
 #include "stream/ascii_scan.h"
 
-#include <string.h>
+#include "c_string.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // "ReadBlock", "WriteBlock", "Read" and "Write": runs of bytes between a
 // stream's fork and host memoryblocks and strings.
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include "c_format.h"
+#include "c_memory.h"
+#include "c_string.h"
 
 #include "bridge/exceptions.h"
 #include "bridge/glue.h"

@@ -1,6 +1,6 @@
 #include "stream/read_buffer.h"
 
-#include <stdlib.h>
+#include "c_memory.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "stream/transfer.h"
 
-#include <atomic>
-
 #include "bridge/glue.h"
 #include "file_manager.h"
 
@@ -13,9 +11,8 @@ enum class Direction { kRead, kWrite };
 // positive (pending). The File Manager's worker stores actualCount and then
 // ioResult with release order; the acquire load here makes both visible.
 OSErr AwaitRequest(FSForkIOParam *request) {
-  std::atomic_ref<OSErr> ioResult(const_cast<OSErr &>(request->ioResult));
   OSErr result;
-  while ((result = ioResult.load(std::memory_order_acquire)) > 0) {
+  while ((result = __atomic_load_n(&request->ioResult, __ATOMIC_ACQUIRE)) > 0) {
     // The host may run other work here, including calls into this plugin on
     // this stream or another; the request stays in this frame until done.
     REALYieldToRB();

@@ -1,7 +1,7 @@
 #include "text/string_data.h"
 
-#include <stdlib.h>
-#include <string.h>
+#include "c_memory.h"
+#include "c_string.h"
 
 #include "bridge/entry_cache.h"
 #include "bridge/glue.h"

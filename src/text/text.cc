@@ -1,7 +1,7 @@
 #include "text/text.h"
 
-#include <stdlib.h>
-#include <string.h>
+#include "c_memory.h"
+#include "c_string.h"
 
 #include "bridge/glue.h"
 #include "bridge/host_state.h"
