@@ -60,6 +60,13 @@ TEST_F(Hostrun, MissingProgramFile) {
   EXPECT_EQ(outcome.err, "hostrun: cannot read " + PathOf("none.bas") + ": No such file or directory\n");
 }
 
+TEST_F(Hostrun, AFolderIsNoProgram) {
+  Outcome outcome = Command({temp()});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "hostrun: " + temp() + " is a folder, not a program\n");
+}
+
 struct UsageCase {
   const char *name;
   std::vector<std::string> args;
@@ -88,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"VersionNotANumber", {"--host-version", "new", "-"},
                                 "--host-version takes a number or 'none', not 'new'"},
                       UsageCase{"VersionWithTrailingText", {"--host-version", "2013.0x", "-"},
-                                "--host-version takes a number or 'none', not '2013.0x'"}),
+                                "--host-version takes a number or 'none', not '2013.0x'"},
+                      UsageCase{"StepsNotACount", {"--max-steps", "0", "-"}, "--max-steps takes a count above 0, not '0'"},
+                      UsageCase{"TimeoutNotSeconds", {"--timeout", "soon", "-"},
+                                "--timeout takes seconds above 0, not 'soon'"}),
     CaseName<UsageCase>);
 
 TEST_F(Hostrun, HelpPrintsTheUsage) {

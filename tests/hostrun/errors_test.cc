@@ -164,6 +164,8 @@ struct OverloadCase {
   const char *out;
 };
 
+void PrintTo(const OverloadCase &c, std::ostream *os) { *os << c.name; }
+
 class ChosenOverloads : public FixturePlugin, public ::testing::WithParamInterface<OverloadCase> {};
 
 TEST_P(ChosenOverloads, AreTheOnesThePluginRuns) {

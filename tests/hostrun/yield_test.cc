@@ -1,6 +1,6 @@
 // Streams with Yield set: their transfers run on the File Manager's worker
 // while the host yields, which is when hostrun keeps its progress line
-// alive on a terminal and stays silent anywhere else.
+// alive on a terminal's standard error and stays silent anywhere else.
 
 #include <fcntl.h>
 #include <pty.h>
@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
+#include <sstream>
+#include <string_view>
 
 #include "fm_testing.h"
 #include "support.h"
@@ -62,45 +62,75 @@ TEST_F(YieldingTransfers, ProgressIsSilentWhenStandardOutputIsNoTerminal) {
   EXPECT_EQ(outcome.err, "");
 }
 
-// The progress line names the call that yields and goes away when it
-// returns. The File Manager holds the transfer for a while, so that the
-// host yields for as long.
+// A terminal for the progress line that releases the held transfer once it
+// has drawn the line twice: the test waits on the line itself.
+class ReleasingTerminal : public std::stringbuf {
+ public:
+  explicit ReleasingTerminal(std::string line) : line_(std::move(line)) {}
+
+ protected:
+  int sync() override {
+    const std::string drawn = str();
+    size_t first = drawn.find(line_);
+    if (!released_ && first != std::string::npos && drawn.find(line_, first + 1) != std::string::npos) {
+      released_ = true;
+      FMTestHoldAsync(false);
+    }
+    return std::stringbuf::sync();
+  }
+
+ private:
+  std::string line_;
+  bool released_ = false;
+};
+
+// The progress line names the call that yields, is redrawn while it lasts
+// and goes away when it returns; the program's own output stays apart.
 TEST_F(YieldingTransfers, ProgressLineLastsWhileACallYields) {
   hostrun::RunOptions options = Options();
   options.progress = true;
+  const std::string line = "\rtest.bas:4: LargeBinaryStreamQZT.Write(\"held\")  0 B moved\033[K";
+  ReleasingTerminal terminal(line);
+  std::ostream err(&terminal);
+  std::ostringstream out;
   FMTestHoldAsync(true);
-  std::thread release([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    FMTestHoldAsync(false);
-  });
-  Outcome outcome = Run(
+  int status = hostrun::RunProgram(
+      "test.bas",
       "Print \"start\"\n"
       "Dim s As LargeBinaryStreamQZT = SpecialFolder.Temporary.Child(\"p.dat\").CreateLargeBinaryStreamQZT(\"a\", \"b\")\n"
       "s.Yield = True\n"
       "s.Write(\"held\")\n"
       "Print s.Lasterror, s.Length",
-      options);
-  release.join();
-  EXPECT_EQ(outcome.status, 0) << outcome;
-  const std::string line = "\rtest.bas:4: LargeBinaryStreamQZT.Write(\"held\") ";
-  size_t first = outcome.out.find(line);
-  ASSERT_NE(first, std::string::npos) << outcome;
-  EXPECT_EQ(outcome.out.substr(0, first), "start\n");
-  // Redrawn while it lasts, then cleared before the next line of output.
-  EXPECT_NE(outcome.out.find(line, first + 1), std::string::npos) << outcome;
-  EXPECT_NE(outcome.out.find(" yields\033[K"), std::string::npos);
-  const std::string end = "\033[K\r\033[K0\t4\n";
-  EXPECT_EQ(outcome.out.substr(outcome.out.size() - end.size()), end) << outcome;
+      options, out, err);
+  EXPECT_EQ(status, 0) << terminal.str();
+  EXPECT_EQ(out.str(), "start\n0\t4\n");
+  const std::string drawn = terminal.str();
+  EXPECT_EQ(drawn.rfind(line, 0), 0u) << drawn;
+  EXPECT_NE(drawn.find(line, 1), std::string::npos) << drawn;
+  EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K") << drawn;
 }
 
-// hostrun decides by itself that its standard output is a terminal. Among
-// many short transfers, some are still pending when the plugin first looks.
-TEST_F(YieldingTransfers, ProgressLineOnATerminal) {
+// hostrun decides by itself whether its standard error is a terminal that
+// can redraw a line. Among many short transfers, some are still pending
+// when the plugin first looks, and those count the bytes they carried.
+struct TerminalCase {
+  const char *name;
+  bool errorIsTheTerminal;
+  const char *term;
+  bool shown;
+};
+
+void PrintTo(const TerminalCase &c, std::ostream *os) { *os << c.name; }
+
+class ProgressTerminals : public YieldingTransfers, public ::testing::WithParamInterface<TerminalCase> {};
+
+TEST_P(ProgressTerminals, ShowTheLineOnlyWhereAPersonReadsIt) {
+  const TerminalCase &c = GetParam();
   WriteFile("many.bas",
             "Dim s As LargeBinaryStreamQZT = SpecialFolder.Temporary.Child(\"m.dat\").CreateLargeBinaryStreamQZT(\"a\", \"b\")\n"
             "s.Yield = True\n"
             "For i As Integer = 1 To 3000\n"
-            "  s.WriteLong(i)\n"
+            "  s.Write(\"four\")\n"
             "Next\n"
             "Print \"length\", s.Length\n");
   int master = -1, slave = -1;
@@ -108,11 +138,24 @@ TEST_F(YieldingTransfers, ProgressLineOnATerminal) {
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_adddup2(&files, slave, 1);
+  if (c.errorIsTheTerminal) {
+    posix_spawn_file_actions_adddup2(&files, slave, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addclose(&files, master);
   std::string path = HOSTRUN_PATH, option = "--progress", program = PathOf("many.bas");
   char *argv[] = {path.data(), option.data(), program.data(), nullptr};
+  std::vector<std::string> environment;
+  for (char **e = environ; *e; ++e) {
+    if (std::string_view(*e).rfind("TERM=", 0) != 0) environment.push_back(*e);
+  }
+  environment.push_back(std::string("TERM=") + c.term);
+  std::vector<char *> envp;
+  for (std::string &e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid;
-  int spawned = posix_spawn(&pid, HOSTRUN_PATH, &files, nullptr, argv, environ);
+  int spawned = posix_spawn(&pid, HOSTRUN_PATH, &files, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&files);
   ::close(slave);
   ASSERT_EQ(spawned, 0);
@@ -123,12 +166,23 @@ TEST_F(YieldingTransfers, ProgressLineOnATerminal) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
-  EXPECT_NE(seen.find("\r" + program + ":4: LargeBinaryStreamQZT.WriteLong("), std::string::npos) << seen;
   // The terminal turns each line end into \r\n.
+  if (!c.shown) {
+    EXPECT_EQ(seen, "length\t12000\r\n");
+    return;
+  }
+  EXPECT_NE(seen.find("\r" + program + ":4: LargeBinaryStreamQZT.Write(\"four\")  "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" B moved, "), std::string::npos) << "bytes and a rate once a yielding call has returned";
   const std::string end = "\r\033[Klength\t12000\r\n";
   ASSERT_GE(seen.size(), end.size());
   EXPECT_EQ(seen.substr(seen.size() - end.size()), end);
 }
+
+INSTANTIATE_TEST_SUITE_P(YieldingTransfers, ProgressTerminals,
+                         ::testing::Values(TerminalCase{"OnATerminal", true, "xterm", true},
+                                           TerminalCase{"OnADumbTerminal", true, "dumb", false},
+                                           TerminalCase{"StandardErrorElsewhere", false, "xterm", false}),
+                         CaseName<TerminalCase>);
 
 }  // namespace
 }  // namespace hostrun_test

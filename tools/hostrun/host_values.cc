@@ -1,5 +1,7 @@
 #include "host_values.h"
 
+#include <new>
+
 namespace hostrun {
 namespace {
 
@@ -42,7 +44,12 @@ hostemu::Value ToHost(hostemu::Host &host, const Value &v, const Type &type) {
     case TypeKind::Integer: return hostemu::Value::Integer(static_cast<int32_t>(v.number));
     case TypeKind::Int64: return hostemu::Value::Int64(v.number);
     case TypeKind::Boolean: return hostemu::Value::Boolean(v.number != 0);
-    case TypeKind::String: return host.NewString(v.bytes, v.encoding);
+    case TypeKind::String: {
+      hostemu::Value s = host.NewString(v.bytes, v.encoding);
+      // The host has no room for it: the statement raises OutOfMemoryException.
+      if (s.isNil()) throw std::bad_alloc();
+      return s;
+    }
     case TypeKind::MemoryBlock:
     case TypeKind::FolderItem:
     case TypeKind::Object:

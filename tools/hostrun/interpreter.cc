@@ -1,6 +1,7 @@
 #include "interpreter.h"
 
 #include <limits>
+#include <new>
 
 #include "host_values.h"
 #include "text.h"
@@ -23,16 +24,34 @@ Interpreter::Outcome Interpreter::Run() {
   slots_.clear();
   if (flow == Flow::Raised) return Outcome::Uncaught;
   if (flow == Flow::Failed) return Outcome::Failed;
+  if (flow == Flow::Halted) return Outcome::Stopped;
   return Outcome::Finished;
 }
 
 // Statements.
 
+bool Interpreter::Continues() {
+  if (!context_.stop) return true;
+  stopCause_ = context_.stop->Step();
+  return stopCause_ == StopCause::None;
+}
+
+Interpreter::Flow Interpreter::RunGuarded(const ast::Stmt &stmt) {
+  try {
+    return RunStatement(stmt);
+  } catch (const std::bad_alloc &) {
+    Raise("OutOfMemoryException", "out of memory", stmt.where);
+    return Flow::Raised;
+  }
+}
+
+// Each block entered (a loop's every pass) and each statement is a step;
+// a stop unwinds the blocks, which release their variables.
 Interpreter::Flow Interpreter::RunBlock(const ast::Block &block) {
-  Flow flow = Flow::Next;
-  for (const ast::StmtPtr &stmt : block.statements) {
-    flow = RunStatement(*stmt);
-    if (flow != Flow::Next) break;
+  Flow flow = Continues() ? Flow::Next : Flow::Halted;
+  for (size_t i = 0; flow == Flow::Next && i < block.statements.size(); ++i) {
+    where_ = block.statements[i]->where;
+    flow = Continues() ? RunGuarded(*block.statements[i]) : Flow::Halted;
   }
   for (int slot : block.slots) slots_[slot] = DefaultValue(program_.slotTypes[slot]);
   return flow;
@@ -455,7 +474,7 @@ void Interpreter::BeginCall(Location where, const std::string &call) {
 // read through the host's standard accessor, which does not call the plugin.
 void Interpreter::EndCall(Location where, const std::string &call, const hostemu::CallResult &result,
                           const Type &resultType, const Value *receiver) {
-  if (context_.progress) context_.progress->End();
+  if (context_.progress) context_.progress->End(BytesCarried(context_.host, result));
   if (!context_.trace) return;
   std::string line = context_.fileName + ":" + std::to_string(where.line) + ": trace: " + call;
   if (result.exception) {

@@ -14,6 +14,7 @@
 #include "ast.h"
 #include "progress.h"
 #include "source.h"
+#include "stop.h"
 #include "value.h"
 #include "vocabulary.h"
 
@@ -27,11 +28,12 @@ struct RunContext {
   std::ostream &out;                   // Print
   std::ostream *trace = nullptr;       // each call into the plugin, when given
   Progress *progress = nullptr;        // the progress line, when given
+  StopCheck *stop = nullptr;           // signals and limits, looked at between statements
 };
 
 class Interpreter {
  public:
-  enum class Outcome { Finished, Uncaught, Failed };
+  enum class Outcome { Finished, Uncaught, Failed, Stopped };
 
   Interpreter(const RunContext &context, const ast::Program &program);
   ~Interpreter();
@@ -41,9 +43,17 @@ class Interpreter {
   const Exception &uncaught() const { return *pending_; }
   // After Failed: what the host refused at run time.
   const Diagnostic &failure() const { return failure_; }
+  // After Stopped: why. Where the program is (or stopped): the statement it runs.
+  StopCause stopCause() const { return stopCause_; }
+  Location where() const { return where_; }
 
  private:
-  enum class Flow { Next, ExitWhile, ExitFor, Raised, Failed };
+  enum class Flow { Next, ExitWhile, ExitFor, Raised, Failed, Halted };
+
+  // One step, for the stop check; false when the run must stop.
+  bool Continues();
+  // A statement, with running out of memory raised as OutOfMemoryException.
+  Flow RunGuarded(const ast::Stmt &stmt);
 
   Flow RunBlock(const ast::Block &block);
   Flow RunStatement(const ast::Stmt &stmt);
@@ -83,6 +93,8 @@ class Interpreter {
   std::vector<Value> slots_;
   std::shared_ptr<Exception> pending_;
   Diagnostic failure_;
+  StopCause stopCause_ = StopCause::None;
+  Location where_;
 };
 
 }  // namespace hostrun

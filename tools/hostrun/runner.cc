@@ -1,5 +1,7 @@
 #include "runner.h"
 
+#include <cstdlib>
+
 #include "accounting.h"
 #include "checker.h"
 #include "interpreter.h"
@@ -49,12 +51,25 @@ int RunProgram(const std::string &fileName, std::string_view source, const RunOp
 
   const hostemu::Accounting start = host.Live();
   int status = kExitFinished;
+  bool stopped = false;
   {
-    Progress progress(out);
-    if (options.progress) host.SetYieldHook([&progress] { progress.Tick(); });
+    Progress progress(err);
+    StopCheck stop(options.limits);
+    const Interpreter *running = nullptr;
+    host.SetYieldHook([&] {
+      if (options.progress) progress.Tick();
+      StopCause cause = stop.Pending();
+      if (cause == StopCause::None) return;
+      progress.Clear();
+      out.flush();
+      err << fileName << ":" << running->where().line << ": " << stop.Describe(cause) << " while a call yielded\n";
+      err.flush();
+      std::_Exit(StopCheck::ExitStatus(cause));
+    });
     RunContext context{host, vocabulary, fileName, options.args, out, options.trace ? &err : nullptr,
-                       options.progress ? &progress : nullptr};
+                       options.progress ? &progress : nullptr, &stop};
     Interpreter interpreter(context, program);
+    running = &interpreter;
     switch (interpreter.Run()) {
       case Interpreter::Outcome::Finished:
         break;
@@ -70,6 +85,12 @@ int RunProgram(const std::string &fileName, std::string_view source, const RunOp
         Report(err, fileName, interpreter.failure());
         status = kExitProgramError;
         break;
+      case Interpreter::Outcome::Stopped:
+        out.flush();
+        err << fileName << ":" << interpreter.where().line << ": " << stop.Describe(interpreter.stopCause()) << "\n";
+        status = StopCheck::ExitStatus(interpreter.stopCause());
+        stopped = true;
+        break;
     }
     host.SetYieldHook(nullptr);
   }
@@ -77,7 +98,7 @@ int RunProgram(const std::string &fileName, std::string_view source, const RunOp
   // alive now was left by the plugin.
   std::vector<std::string> findings = AccountingFindings(start, host.Live(), host.faults());
   for (const std::string &f : findings) err << fileName << ": " << f << "\n";
-  if (!findings.empty()) status = kExitAccounting;
+  if (!findings.empty() && !stopped) status = kExitAccounting;
   return status;
 }
 
