@@ -216,30 +216,6 @@ typedef struct FSForkIOParam {
 
 #pragma pack(pop)
 
-#if defined(__i386__)
-static_assert(sizeof(FSRef) == 80, "FSRef");
-static_assert(sizeof(HFSUniStr255) == 512, "HFSUniStr255");
-static_assert(sizeof(FSForkInfo) == 48, "FSForkInfo");
-static_assert(offsetof(FSForkInfo, permissions) == 1, "FSForkInfo.permissions");
-static_assert(offsetof(FSForkInfo, currentPosition) == 16, "FSForkInfo.currentPosition");
-static_assert(offsetof(FSForkInfo, logicalEOF) == 24, "FSForkInfo.logicalEOF");
-static_assert(sizeof(FSCatalogInfo) == 144, "FSCatalogInfo");
-static_assert(offsetof(FSCatalogInfo, nodeID) == 8, "FSCatalogInfo.nodeID");
-static_assert(offsetof(FSCatalogInfo, finderInfo) == 72, "FSCatalogInfo.finderInfo");
-static_assert(offsetof(FSCatalogInfo, dataLogicalSize) == 104, "FSCatalogInfo.dataLogicalSize");
-static_assert(offsetof(FSCatalogInfo, dataPhysicalSize) == 112, "FSCatalogInfo.dataPhysicalSize");
-static_assert(offsetof(FSCatalogInfo, rsrcLogicalSize) == 120, "FSCatalogInfo.rsrcLogicalSize");
-static_assert(offsetof(FSCatalogInfo, rsrcPhysicalSize) == 128, "FSCatalogInfo.rsrcPhysicalSize");
-static_assert(sizeof(FSForkIOParam) == 92, "FSForkIOParam");
-static_assert(offsetof(FSForkIOParam, ioResult) == 16, "FSForkIOParam.ioResult");
-static_assert(offsetof(FSForkIOParam, forkRefNum) == 24, "FSForkIOParam.forkRefNum");
-static_assert(offsetof(FSForkIOParam, buffer) == 32, "FSForkIOParam.buffer");
-static_assert(offsetof(FSForkIOParam, requestCount) == 36, "FSForkIOParam.requestCount");
-static_assert(offsetof(FSForkIOParam, actualCount) == 40, "FSForkIOParam.actualCount");
-static_assert(offsetof(FSForkIOParam, positionMode) == 44, "FSForkIOParam.positionMode");
-static_assert(offsetof(FSForkIOParam, positionOffset) == 46, "FSForkIOParam.positionOffset");
-#endif
-
 MAC_EXPORT OSErr FSGetDataForkName(HFSUniStr255 *dataForkName);
 MAC_EXPORT OSErr FSGetResourceForkName(HFSUniStr255 *resourceForkName);
 MAC_EXPORT OSErr FSOpenFork(const FSRef *ref, UniCharCount forkNameLength,

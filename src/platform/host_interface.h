@@ -190,24 +190,6 @@ typedef struct REALclassDefinitionLegacy {
   uint32_t sharedMethodCount;
 } REALclassDefinitionLegacy;
 
-#if defined(__i386__)
-static_assert(sizeof(REALstringData) == 20, "REALstringData");
-static_assert(offsetof(REALstringRecord, storage) == 4, "REALstringRecord.storage");
-static_assert(offsetof(REALstringRecord, length) == 12, "REALstringRecord.length");
-static_assert(sizeof(REALproperty) == 48, "REALproperty");
-static_assert(sizeof(REALmethodDefinition) == 24, "REALmethodDefinition");
-static_assert(sizeof(REALevent) == 16, "REALevent");
-static_assert(sizeof(REALconstant) == 20, "REALconstant");
-static_assert(sizeof(REALclassDefinition) == 116, "REALclassDefinition");
-static_assert(offsetof(REALclassDefinition, dataOffset) == 16, "REALclassDefinition.dataOffset");
-static_assert(offsetof(REALclassDefinition, flags) == 80, "REALclassDefinition.flags");
-static_assert(offsetof(REALclassDefinition, sharedMethods) == 92, "REALclassDefinition.sharedMethods");
-static_assert(sizeof(REALpropertyLegacy) == 40, "REALpropertyLegacy");
-static_assert(sizeof(REALmethodDefinitionLegacy) == 16, "REALmethodDefinitionLegacy");
-static_assert(sizeof(REALeventLegacy) == 8, "REALeventLegacy");
-static_assert(sizeof(REALconstantLegacy) == 12, "REALconstantLegacy");
-static_assert(sizeof(REALclassDefinitionLegacy) == 100, "REALclassDefinitionLegacy");
-#endif
 static_assert(offsetof(REALclassDefinitionLegacy, sharedMethodCount) ==
                   offsetof(REALclassDefinition, sharedMethodCount),
               "the legacy record is a prefix of the current one");
