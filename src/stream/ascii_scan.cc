@@ -27,11 +27,16 @@ bool AllBytesBelow0x80(const uint8_t *bytes, int32_t size) {
   if (size <= 0) return true;
   const uint8_t *at = bytes;
   const uint8_t *end = bytes + size;
-  // Four loads folded into one test: the loop runs at the speed of the cache
-  // the bytes are in, and stops within 64 bytes of the first high one.
-  while (end - at >= 64) {
-    if (AnyHighBit(Load(at) | Load(at + 16) | Load(at + 32) | Load(at + 48))) return false;
-    at += 64;
+  // Sixteen loads folded into one test: the loop runs at the speed of the
+  // cache the bytes are in (tens of gigabytes a second), and stops within
+  // 256 bytes of the first high one.
+  while (end - at >= 256) {
+    const Lanes a = Load(at) | Load(at + 16) | Load(at + 32) | Load(at + 48);
+    const Lanes b = Load(at + 64) | Load(at + 80) | Load(at + 96) | Load(at + 112);
+    const Lanes c = Load(at + 128) | Load(at + 144) | Load(at + 160) | Load(at + 176);
+    const Lanes d = Load(at + 192) | Load(at + 208) | Load(at + 224) | Load(at + 240);
+    if (AnyHighBit((a | b) | (c | d))) return false;
+    at += 256;
   }
   while (end - at >= 16) {
     if (AnyHighBit(Load(at))) return false;

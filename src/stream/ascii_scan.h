@@ -1,6 +1,6 @@
 // Whether a run of bytes is plain ASCII: the choice of encoding for a string
-// read from a fork. Scans sixteen bytes a step and stops at the first block
-// holding a byte of 0x80 or more.
+// read from a fork. Looks at sixteen bytes a load, 256 a step, and stops at
+// the first step holding a byte of 0x80 or more.
 #pragma once
 
 #include <stdint.h>

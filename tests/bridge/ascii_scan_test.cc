@@ -10,12 +10,12 @@
 
 namespace {
 
-// Lengths around every step the scan takes (16 and 64 bytes), and a few
+// Lengths around every step the scan takes (16 and 256 bytes), and a few
 // larger ones; each is tried at every start offset within 16 bytes.
 std::vector<int32_t> Lengths() {
   std::vector<int32_t> lengths;
-  for (int32_t n = 0; n <= 160; ++n) lengths.push_back(n);
-  for (int32_t n : {255, 256, 257, 1000, 4095, 4096, 4097, 65536 + 13}) lengths.push_back(n);
+  for (int32_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (int32_t n : {511, 512, 513, 1000, 4095, 4096, 4097, 65536 + 13}) lengths.push_back(n);
   return lengths;
 }
 
@@ -23,10 +23,10 @@ std::vector<int32_t> Lengths() {
 // and the middle of long ones; -1 for none.
 std::vector<int32_t> Places(int32_t length) {
   std::vector<int32_t> places = {-1};
-  if (length <= 160) {
+  if (length <= 300) {
     for (int32_t i = 0; i < length; ++i) places.push_back(i);
   } else {
-    for (int32_t i : {0, 1, 15, 16, 63, 64, length / 2, length - 17, length - 16, length - 2, length - 1})
+    for (int32_t i : {0, 1, 15, 16, 255, 256, length / 2, length - 257, length - 17, length - 16, length - 1})
       places.push_back(i);
   }
   return places;
