@@ -1,6 +1,5 @@
 #include "fm_direct.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -62,49 +61,24 @@ using Transfer = OSErr (*)(FSForkIOParam *);
 
 OSErr ReadSync(FSForkIOParam *pb) { return PBReadForkSync(pb); }
 OSErr WriteSync(FSForkIOParam *pb) { return PBWriteForkSync(pb); }
-// The worker stores actualCount, then ioResult with release order.
-OSErr WaitFor(FSForkIOParam *pb) {
-  std::atomic_ref<OSErr> ioResult(const_cast<OSErr &>(pb->ioResult));
-  OSErr result;
-  while ((result = ioResult.load(std::memory_order_acquire)) > 0) {
-  }
-  return result;
-}
-OSErr ReadAsync(FSForkIOParam *pb) {
-  PBReadForkAsync(pb);
-  return WaitFor(pb);
-}
-OSErr WriteAsync(FSForkIOParam *pb) {
-  PBWriteForkAsync(pb);
-  return WaitFor(pb);
-}
-
-// With readPathBuffers, each block goes through the plugin's read path's
-// buffers (a new temporary, a new block, a copy) instead of one reused buffer.
-Variant Copy(const char *name, const CopyJob &job, Transfer read, Transfer write, bool readPathBuffers) {
+Variant Copy(const char *name, const CopyJob &job, Transfer read, Transfer write) {
   auto buffer = PageAlignedBuffer(static_cast<size_t>(job.block));
   return {
       name,
       [job] { RemoveFile(job.destination); },
-      [job, buffer, read, write, readPathBuffers]() -> int64_t {
+      [job, buffer, read, write]() -> int64_t {
         const FSIORefNum in = OpenDataForkOrDie(RefOrDie(job.source), fsRdPerm);
         const FSIORefNum out = CreateOrDie(job.destination);
         int64_t blocks = 0;
         FSForkIOParam pb;
         for (;;) {
-          char *bytes = readPathBuffers ? NewTemporary(static_cast<size_t>(job.block)) : buffer.get();
-          FillRequest(&pb, in, bytes, static_cast<uint32_t>(job.block));
+          FillRequest(&pb, in, buffer.get(), static_cast<uint32_t>(job.block));
           const OSErr err = read(&pb);
           if (err != noErr && err != eofErr) Die("fork read: %d", err);
           const uint32_t n = pb.actualCount;
-          if (n == 0) {
-            if (readPathBuffers) std::free(bytes);
-            break;
-          }
-          if (readPathBuffers) bytes = CopyToNewBlock(bytes, n);
-          FillRequest(&pb, out, bytes, n);
+          if (n == 0) break;
+          FillRequest(&pb, out, buffer.get(), n);
           if (const OSErr w = write(&pb); w != noErr) Die("fork write: %d", w);
-          if (readPathBuffers) std::free(bytes);
           ++blocks;
           if (err == eofErr) break;
         }
@@ -150,13 +124,7 @@ Variant Small(const std::string &name, const SmallJob &job, SInt8 permission, Tr
 
 }  // namespace
 
-Variant FmCopy(const CopyJob &job, bool readPathBuffers) {
-  return Copy("PBReadForkSync/PBWriteForkSync", job, ReadSync, WriteSync, readPathBuffers);
-}
-
-Variant FmAsyncCopy(const CopyJob &job, bool readPathBuffers) {
-  return Copy("PBReadForkAsync/PBWriteForkAsync, polled", job, ReadAsync, WriteAsync, readPathBuffers);
-}
+Variant FmCopy(const CopyJob &job) { return Copy("PBReadForkSync/PBWriteForkSync", job, ReadSync, WriteSync); }
 
 Variant FmSmallRead(const SmallJob &job) {
   return Small("PBReadForkSync " + std::to_string(job.width), job, fsRdPerm, ReadSync);

@@ -8,12 +8,8 @@
 namespace bench {
 
 // PBReadForkSync/PBWriteForkSync, each request zeroed and filled as the
-// plugin fills its own, into one reused buffer or, with readPathBuffers,
-// through the buffers the plugin's read path takes for each block.
-Variant FmCopy(const CopyJob &job, bool readPathBuffers = false);
-// The same copy with PBReadForkAsync/PBWriteForkAsync, polling ioResult with
-// no yield between polls: the cost of handing each request to the worker.
-Variant FmAsyncCopy(const CopyJob &job, bool readPathBuffers = false);
+// plugin fills its own, through one reused page-aligned buffer.
+Variant FmCopy(const CopyJob &job);
 Variant FmSmallRead(const SmallJob &job);
 Variant FmSmallWrite(const SmallJob &job);
 // FSPathMakeRef then FSGetCatalogInfo for the fork sizes, as

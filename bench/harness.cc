@@ -56,7 +56,9 @@ double NanosPerOperation(const Timings &t) {
   return MedianSeconds(t) * 1e9 / static_cast<double>(t.operations);
 }
 
-double MedianRatio(const Timings &a, const Timings &b) {
+namespace {
+
+std::vector<double> RoundRatios(const Timings &a, const Timings &b) {
   std::vector<double> ratios;
   const size_t n = std::min(a.seconds.size(), b.seconds.size());
   for (size_t i = 0; i < n; ++i) {
@@ -64,7 +66,18 @@ double MedianRatio(const Timings &a, const Timings &b) {
     const double perB = b.seconds[i] / static_cast<double>(b.operations);
     ratios.push_back(perA / perB);
   }
-  return Median(ratios);
+  return ratios;
+}
+
+}  // namespace
+
+double MedianRatio(const Timings &a, const Timings &b) { return Median(RoundRatios(a, b)); }
+
+double RatioSpread(const Timings &a, const Timings &b) {
+  const std::vector<double> ratios = RoundRatios(a, b);
+  if (ratios.empty()) return 0;
+  const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+  return (*high - *low) / Median(ratios);
 }
 
 void Die(const char *format, ...) {

@@ -38,6 +38,8 @@ double MedianSeconds(const Timings &t);
 double NanosPerOperation(const Timings &t);
 // Median over the rounds of a's time divided by b's, per operation.
 double MedianRatio(const Timings &a, const Timings &b);
+// How far those per-round ratios spread: (largest - smallest) / median.
+double RatioSpread(const Timings &a, const Timings &b);
 
 // Prints a message to stderr and ends the program with status 1.
 [[noreturn]] void Die(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,10 +1,13 @@
 #include "measure.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "fm_direct.h"
+#include "pinning.h"
 #include "raw_io.h"
 #include "scratch.h"
+#include "transfers.h"
 
 namespace bench {
 
@@ -26,10 +29,6 @@ class Group {
   std::vector<Timings> timings_;
 };
 
-std::string BlockName(int32_t block) {
-  return block >= (1 << 20) ? std::to_string(block >> 20) + " MiB" : std::to_string(block >> 10) + " KiB";
-}
-
 void Progress(const char *what) {
   std::fprintf(stderr, "lbs_bench: %s\n", what);
 }
@@ -43,75 +42,138 @@ void VerifyCopy(const Variant &v, const CopyJob &job) {
 
 }  // namespace
 
-std::vector<Row> MeasureCopies(const Settings &s, PluginSession *session) {
-  std::vector<Row> rows;
-  for (const int32_t block : {4 << 10, 64 << 10, 1 << 20}) {
-    const std::string bn = BlockName(block);
-    Progress(("copy in blocks of " + bn).c_str());
-    const CopyJob job{s.source, s.folder + "/copy.bin", block};
-    const bool yieldMode = block >= (64 << 10);
-    const bool split = block == (1 << 20);
-    const int64_t blocks = (s.size + block - 1) / block;
-    auto yields = std::make_shared<YieldCount>();
+namespace {
 
+std::string ChunkName(int32_t chunk) {
+  if (chunk >= (1 << 20)) return std::to_string(chunk >> 20) + " MiB";
+  if (chunk >= (1 << 10)) return std::to_string(chunk >> 10) + " KiB";
+  return std::to_string(chunk) + " B";
+}
+
+constexpr Data kData[] = {Data::kRandom, Data::kText};
+
+// The indices of one data kind's variants in a chunk's group.
+struct TransferVariants {
+  size_t pread, preadFresh, readBlockFloor, readBlock, readFloor, read;
+  size_t pwrite, pwriteFresh, writeBlock, writeFloor, write;
+  size_t rawCopy, fmCopy, blockCopy, stringCopy;
+};
+
+}  // namespace
+
+std::vector<Row> MeasureTransfers(const Settings &s, PluginSession *session) {
+  std::vector<Row> rows;
+  for (const int32_t chunk : {512, 4 << 10, 64 << 10, 1 << 20, 16 << 20}) {
+    const std::string cn = ChunkName(chunk);
+    Progress(("transfers of " + cn + " a call").c_str());
+    const bool large = chunk >= (64 << 10);
+    // Text and random bytes in one group, so that their ratio is taken
+    // round by round too.
     Group g;
-    const size_t raw = g.Add(RawCopy(job));
-    const size_t fm = g.Add(FmCopy(job));
-    const size_t rawOffset = g.Add(RawCopy(job, 16));
-    const size_t blockCopy = g.Add(PluginBlockCopy(session, job));
-    const size_t stringCopy = g.Add(PluginStringCopy(session, job));
-    const size_t yieldCopy = yieldMode ? g.Add(PluginBlockCopy(session, job, yields)) : 0;
-    const size_t fmAsync = yieldMode ? g.Add(FmAsyncCopy(job)) : 0;
-    const size_t fmBuffers = yieldMode ? g.Add(FmCopy(job, true)) : 0;
-    const size_t fmAsyncBuffers = yieldMode ? g.Add(FmAsyncCopy(job, true)) : 0;
-    const size_t dispatch = split ? g.Add(HostCopyDispatch(session, job, blocks)) : 0;
-    const size_t buffers = split ? g.Add(PrescribedReadBuffers(job, blocks)) : 0;
-    g.Run(s.rounds, false);
+    TransferVariants v[2];
+    for (const Data data : kData) {
+      const std::string source = s.SourceFor(data, chunk);
+      const TransferJob job{source, s.folder + "/written.bin", chunk, FileSize(source)};
+      const CopyJob copy{source, s.folder + "/copy.bin", chunk};
+      TransferVariants &t = v[static_cast<int>(data)];
+      t.pread = g.Add(RawRead(job, false));
+      t.preadFresh = g.Add(RawRead(job, true));
+      t.readBlockFloor = g.Add(HostShareOfReadBlock(session, job));
+      t.readBlock = g.Add(PluginReads(session, job, false));
+      t.readFloor = g.Add(HostShareOfRead(session, job));
+      t.read = g.Add(PluginReads(session, job, true));
+      t.pwrite = g.Add(RawWrite(job, false));
+      t.pwriteFresh = g.Add(RawWrite(job, true));
+      t.writeBlock = g.Add(PluginWrites(session, job, false));
+      t.writeFloor = g.Add(HostShareOfWrite(session, job));
+      t.write = g.Add(PluginWrites(session, job, true));
+      t.rawCopy = g.Add(RawCopy(copy));
+      t.fmCopy = g.Add(FmCopy(copy));
+      t.blockCopy = g.Add(PluginBlockCopy(session, copy));
+      t.stringCopy = g.Add(PluginStringCopy(session, copy));
+    }
+    g.Run(s.rounds, true);
     if (s.verifyCopies) {
-      for (size_t i : {raw, fm, rawOffset, blockCopy, stringCopy}) VerifyCopy(g.variant(i), job);
-      if (yieldMode) {
-        for (size_t i : {yieldCopy, fmAsync, fmBuffers, fmAsyncBuffers}) VerifyCopy(g.variant(i), job);
+      for (const Data data : kData) {
+        const TransferVariants &t = v[static_cast<int>(data)];
+        const CopyJob copy{s.SourceFor(data, chunk), s.folder + "/copy.bin", chunk};
+        for (size_t i : {t.rawCopy, t.fmCopy, t.blockCopy, t.stringCopy}) VerifyCopy(g.variant(i), copy);
       }
     }
 
-    auto mbps = [&](size_t i) { return static_cast<double>(s.size) / MedianSeconds(g[i]) / 1e6; };
-    const double target = block == (1 << 20) ? 1.3 : block == (64 << 10) ? 1.5 : kNone;
-    const std::string rawName = "pread/pwrite";
-    rows.push_back({"copy", "ReadBlock/WriteBlock, " + bn, "MB/s", mbps(blockCopy), rawName, mbps(raw),
-                    MedianRatio(g[blockCopy], g[raw]), target});
-    rows.push_back({"copy", "Read/Write, " + bn, "MB/s", mbps(stringCopy), rawName, mbps(raw),
-                    MedianRatio(g[stringCopy], g[raw]), target});
-    rows.push_back({"copy", "  File Manager alone, " + bn, "MB/s", mbps(fm), rawName,
-                    mbps(raw), MedianRatio(g[fm], g[raw]), kNone});
-    rows.push_back({"copy", "  pread/pwrite into page+16, " + bn, "MB/s", mbps(rawOffset), rawName,
-                    mbps(raw), MedianRatio(g[rawOffset], g[raw]), kNone});
-    if (yieldMode) {
-      rows.push_back({"yield", "ReadBlock/WriteBlock, Yield, " + bn, "MB/s", mbps(yieldCopy),
-                      "Yield false", mbps(blockCopy), MedianRatio(g[yieldCopy], g[blockCopy]),
-                      block == (1 << 20) ? 1.2 : kNone});
-      rows.push_back({"yield", "  yields per transfer, " + bn, "yields/transfer", static_cast<double>(yields->yields) /
-                                                                          static_cast<double>(yields->transfers),
-                      "", kNone, kNone, kNone});
-      rows.push_back({"yield", "  File Manager alone, async, polled, " + bn, "MB/s", mbps(fmAsync),
-                      "sync", mbps(fm), MedianRatio(g[fmAsync], g[fm]), kNone});
-      rows.push_back({"yield", "  same, with the read path's buffers, " + bn, "MB/s", mbps(fmAsyncBuffers),
-                      "sync", mbps(fmBuffers), MedianRatio(g[fmAsyncBuffers], g[fmBuffers]), kNone});
+    for (const Data data : kData) {
+      const TransferVariants &t = v[static_cast<int>(data)];
+      const double bytes = static_cast<double>(FileSize(s.SourceFor(data, chunk)));
+      const std::string at = cn + " " + DataName(data) + ": ";
+      auto row = [&](const char *section, const std::string &name, size_t measured, size_t base,
+                     const std::string &baseName, double target) {
+        // The outline's blanks go before the chunk and data.
+        const size_t blanks = name.find_first_not_of(' ');
+        rows.push_back({section, name.substr(0, blanks) + at + name.substr(blanks), "MB/s", bytes / MedianSeconds(g[measured]) / 1e6, baseName,
+                        bytes / MedianSeconds(g[base]) / 1e6, MedianRatio(g[measured], g[base]), target,
+                        RatioSpread(g[measured], g[base])});
+      };
+      const double none = kNone;
+      row("reads", "ReadBlock", t.readBlock, t.pread, "pread", chunk == (4 << 10) ? 1.6 : none);
+      row("reads", "  floor: new memoryblock + pread", t.readBlockFloor, t.pread, "pread", none);
+      row("reads", "  ReadBlock over its floor", t.readBlock, t.readBlockFloor, "floor", large ? 1.2 : none);
+      row("reads", "Read", t.read, t.pread, "pread", none);
+      row("reads", "  floor: pread + new string", t.readFloor, t.pread, "pread", none);
+      row("reads", "  Read over its floor", t.read, t.readFloor, "floor", large ? 1.2 : none);
+      if (data == Data::kText) {
+        row("reads", "  Read on text over Read on random", t.read, v[static_cast<int>(Data::kRandom)].read,
+            "Read random", large ? 1.1 : none);
+      }
+      row("reads", "pread, fresh buffer each call", t.preadFresh, t.pread, "pread", none);
+      row("writes", "WriteBlock", t.writeBlock, t.pwrite, "pwrite", large ? 1.1 : none);
+      row("writes", "Write", t.write, t.pwrite, "pwrite", none);
+      row("writes", "  floor: string data + pwrite", t.writeFloor, t.pwrite, "pwrite", none);
+      row("writes", "  Write over its floor", t.write, t.writeFloor, "floor", large ? 1.1 : none);
+      row("writes", "pwrite, fresh buffer each call", t.pwriteFresh, t.pwrite, "pwrite", none);
+      row("copies", "ReadBlock/WriteBlock", t.blockCopy, t.rawCopy, "pread/pwrite", none);
+      row("copies", "Read/Write", t.stringCopy, t.rawCopy, "pread/pwrite", none);
+      row("copies", "  File Manager alone", t.fmCopy, t.rawCopy, "pread/pwrite", none);
     }
-    if (split) {
-      const double total = NanosPerOperation(g[blockCopy]);
-      const double syscalls = NanosPerOperation(g[raw]);
-      const double fmTotal = NanosPerOperation(g[fm]);
-      const double calls = NanosPerOperation(g[dispatch]);
-      rows.push_back({"split", bn + " copy, through the plugin", "ns/block", total, "", kNone, kNone, kNone});
-      rows.push_back({"split", "  system calls: pread+pwrite", "ns/block", syscalls, "", kNone, kNone, kNone});
-      rows.push_back({"split", "  File Manager layer: its copy less raw", "ns/block", fmTotal - syscalls,
-                      "", kNone, kNone, kNone});
-      rows.push_back({"split", "  host dispatch: 2 calls doing nothing", "ns/block", calls, "", kNone,
+  }
+  return rows;
+}
+
+std::vector<Row> MeasureYield(const Settings &s, PluginSession *session) {
+  std::vector<Row> rows;
+  const std::vector<int> allowed = AllowedProcessors();
+  const struct {
+    const char *name;
+    std::vector<int> processors;
+  } pinnings[] = {{"one core", {s.yieldProcessors[0]}}, {"two cores", s.yieldProcessors}};
+  for (const auto &pinning : pinnings) {
+    for (const int32_t chunk : {64 << 10, 1 << 20}) {
+      const std::string cn = ChunkName(chunk);
+      Progress(("Yield, " + cn + ", " + pinning.name).c_str());
+      const CopyJob job{s.SourceFor(Data::kRandom, chunk), s.folder + "/copy.bin", chunk};
+      auto yields = std::make_shared<YieldCount>();
+      Group g;
+      const std::vector<int> processors = pinning.processors;
+      auto pinned = [&](Variant v) {
+        auto prepare = v.prepare;
+        v.prepare = [processors, prepare] {
+          PinProcess(processors);
+          if (prepare) prepare();
+        };
+        return v;
+      };
+      const size_t sync = g.Add(pinned(PluginBlockCopy(session, job)));
+      const size_t async = g.Add(pinned(PluginBlockCopy(session, job, yields)));
+      g.Run(s.rounds, true);
+      PinProcess(allowed);
+      if (s.verifyCopies) VerifyCopy(g.variant(async), job);
+      const double bytes = static_cast<double>(FileSize(job.source));
+      const std::string at = cn + ", " + pinning.name + ": ";
+      rows.push_back({"yield", at + "ReadBlock/WriteBlock, Yield", "MB/s", bytes / MedianSeconds(g[async]) / 1e6,
+                      "Yield false", bytes / MedianSeconds(g[sync]) / 1e6, MedianRatio(g[async], g[sync]), 1.2,
+                      RatioSpread(g[async], g[sync])});
+      rows.push_back({"yield", "  " + at + "yields per transfer", "yields/transfer",
+                      static_cast<double>(yields->yields) / static_cast<double>(yields->transfers), "", kNone, kNone,
                       kNone, kNone});
-      rows.push_back({"split", "  plugin and memoryblocks: the rest", "ns/block", total - fmTotal - calls, "",
-                      kNone, kNone, kNone});
-      rows.push_back({"split", "    of which prescribed buffers, in C", "ns/block",
-                      NanosPerOperation(g[buffers]), "", kNone, kNone, kNone});
     }
   }
   return rows;
@@ -119,9 +181,9 @@ std::vector<Row> MeasureCopies(const Settings &s, PluginSession *session) {
 
 std::vector<Row> MeasureSmallTransfers(const Settings &s, PluginSession *session) {
   Progress("small transfers");
-  const SmallJob read1{s.source, 1, s.smallCalls, s.smallRegion};
-  const SmallJob read2{s.source, 2, s.smallCalls, s.smallRegion};
-  const SmallJob read4{s.source, 4, s.smallCalls, s.smallRegion};
+  const SmallJob read1{s.SourceFor(Data::kRandom, 1 << 20), 1, s.smallCalls, s.smallRegion};
+  const SmallJob read2{s.SourceFor(Data::kRandom, 1 << 20), 2, s.smallCalls, s.smallRegion};
+  const SmallJob read4{s.SourceFor(Data::kRandom, 1 << 20), 4, s.smallCalls, s.smallRegion};
   const SmallJob write4{s.smallFile, 4, s.smallCalls, s.smallRegion};
 
   Group g;
@@ -135,17 +197,18 @@ std::vector<Row> MeasureSmallTransfers(const Settings &s, PluginSession *session
   const size_t readShort = g.Add(PluginSmallRead(session, read2, "ReadShort"));
   const size_t readLong = g.Add(PluginSmallRead(session, read4, "ReadLong"));
   const size_t writeLong = g.Add(PluginSmallWrite(session, write4, "WriteLong"));
-  const size_t trivial = g.Add(HostTrivialCall(session, MetadataJob{s.source, s.smallCalls}));
+  const size_t trivial = g.Add(HostTrivialCall(session, MetadataJob{s.SourceFor(Data::kRandom, 1 << 20), s.smallCalls}));
   g.Run(s.rounds, true);
 
   auto ns = [&](size_t i) { return NanosPerOperation(g[i]); };
   auto compare = [&](const char *name, size_t plugin, size_t base, double target) -> Row {
-    return {"small", name, "ns/call", ns(plugin), g[base].name, ns(base), MedianRatio(g[plugin], g[base]), target};
+    return {"small", name, "ns/call", ns(plugin), g[base].name, ns(base), MedianRatio(g[plugin], g[base]), target,
+            RatioSpread(g[plugin], g[base])};
   };
   std::vector<Row> rows = {
       compare("ReadByte", readByte, pread1, kNone),
       compare("ReadShort", readShort, pread2, kNone),
-      compare("ReadLong", readLong, pread4, 2.0),
+      compare("ReadLong", readLong, pread4, 1.3),
       compare("WriteLong", writeLong, pwrite4, kNone),
       compare("  File Manager alone, PBReadForkSync 4", fmRead4, pread4, kNone),
       compare("  File Manager alone, PBWriteForkSync 4", fmWrite4, pwrite4, kNone),
@@ -163,7 +226,7 @@ std::vector<Row> MeasureSmallTransfers(const Settings &s, PluginSession *session
 
 std::vector<Row> MeasureMetadata(const Settings &s, PluginSession *session) {
   Progress("metadata");
-  const MetadataJob job{s.source, s.metadataCalls};
+  const MetadataJob job{s.SourceFor(Data::kRandom, 1 << 20), s.metadataCalls};
   Group g;
   const size_t stat = g.Add(RawStat(job));
   const size_t fstat = g.Add(RawFstat(job));
@@ -178,7 +241,8 @@ std::vector<Row> MeasureMetadata(const Settings &s, PluginSession *session) {
 
   auto us = [&](size_t i) { return NanosPerOperation(g[i]) / 1000; };
   auto compare = [&](const std::string &name, size_t plugin, size_t base) -> Row {
-    return {"metadata", name, "us/call", us(plugin), g[base].name, us(base), MedianRatio(g[plugin], g[base]), kNone};
+    return {"metadata", name, "us/call", us(plugin), g[base].name, us(base), MedianRatio(g[plugin], g[base]), kNone,
+            RatioSpread(g[plugin], g[base])};
   };
   return {
       compare("LogicalFileTotalLengthQZT", totalLength, stat),

@@ -40,16 +40,15 @@ void CheckCopy(PluginSession *s, const Value &in, const Value &out, const CopyJo
 
 namespace {
 
-hostemu::HostOptions OptionsKeeping(bool keepLargeAllocations) {
+hostemu::HostOptions WithAllocator(bool hostAllocator) {
   hostemu::HostOptions options;
-  options.keepLargeAllocations = keepLargeAllocations;
+  options.hostAllocator = hostAllocator;
   return options;
 }
 
 }  // namespace
 
-PluginSession::PluginSession(const std::string &bundle, bool keepLargeAllocations)
-    : host_(OptionsKeeping(keepLargeAllocations)) {
+PluginSession::PluginSession(const std::string &bundle, bool hostAllocator) : host_(WithAllocator(hostAllocator)) {
   std::string error;
   if (!host_.Load(bundle, &error)) Die("cannot load %s: %s", bundle.c_str(), error.c_str());
 }
@@ -233,27 +232,6 @@ Variant HostTrivialCall(PluginSession *s, const MetadataJob &job) {
         hostemu::Host &host = s->host();
         for (int64_t i = 0; i < job.calls; ++i) CheckCall(host.Call(*stream, "LockFileExclusive"), "LockFileExclusive");
         return job.calls;
-      },
-  };
-}
-
-Variant HostCopyDispatch(PluginSession *s, const CopyJob &job, int64_t blocks) {
-  auto open = std::make_shared<Value>(s->Open(job.source, false));
-  auto closed = std::make_shared<Value>(s->Open(job.source, false));
-  s->Call(*closed, "Close");
-  auto block = std::make_shared<Value>(s->host().NewMemoryBlock(job.block));
-  return {
-      "ReadBlock(0)+WriteBlock on a closed stream (host call overhead)",
-      nullptr,
-      [s, job, blocks, open, closed, block]() -> int64_t {
-        hostemu::Host &host = s->host();
-        const Value zero = Value::Integer(0);
-        const Value count = Value::Integer(job.block);
-        for (int64_t i = 0; i < blocks; ++i) {
-          CheckCall(host.Call(*open, "ReadBlock", {zero}), "ReadBlock");
-          CheckCall(host.Call(*closed, "WriteBlock", {*block, count}), "WriteBlock");
-        }
-        return blocks;
       },
   };
 }

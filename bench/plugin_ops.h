@@ -21,7 +21,7 @@ struct YieldCount {
 // outlives them.
 class PluginSession {
  public:
-  PluginSession(const std::string &bundle, bool keepLargeAllocations);
+  PluginSession(const std::string &bundle, bool hostAllocator);
   hostemu::Host &host() { return host_; }
 
   // A stream on the data fork of an existing file, through the folderitem
@@ -57,9 +57,4 @@ Variant PluginOpenClose(PluginSession *session, const MetadataJob &job);
 // The host's cost of calling a member that does nothing of its own:
 // "LockFileExclusive as boolean" sets "Lasterror" and returns false.
 Variant HostTrivialCall(PluginSession *session, const MetadataJob &job);
-// The host's cost of the two calls of one copied block, made so that the
-// plugin does no work: "ReadBlock(0)" gives nil at once, and "WriteBlock" of
-// a block of job.block bytes on a closed stream stops before any transfer.
-Variant HostCopyDispatch(PluginSession *session, const CopyJob &job, int64_t blocks);
-
 }  // namespace bench

@@ -33,13 +33,13 @@ std::shared_ptr<int> SharedDescriptor(const std::string &path, int flags) {
 
 }  // namespace
 
-Variant RawCopy(const CopyJob &job, size_t pageOffset) {
-  auto buffer = PageAlignedBuffer(static_cast<size_t>(job.block) + pageOffset);
+Variant RawCopy(const CopyJob &job) {
+  auto buffer = PageAlignedBuffer(static_cast<size_t>(job.block));
   return {
-      pageOffset ? "pread/pwrite, buffer at page offset " + std::to_string(pageOffset) : "pread/pwrite",
+      "pread/pwrite",
       [job] { RemoveFile(job.destination); },
-      [job, buffer, pageOffset]() -> int64_t {
-        char *bytes = buffer.get() + pageOffset;
+      [job, buffer]() -> int64_t {
+        char *bytes = buffer.get();
         const int in = OpenOrDie(job.source, O_RDONLY);
         const int out = OpenOrDie(job.destination, O_WRONLY | O_CREAT | O_TRUNC);
         int64_t blocks = 0;
@@ -136,25 +136,6 @@ Variant RawOpenClose(const MetadataJob &job) {
       [job]() -> int64_t {
         for (int64_t i = 0; i < job.calls; ++i) close(OpenOrDie(job.path, O_RDONLY));
         return job.calls;
-      },
-  };
-}
-
-Variant PrescribedReadBuffers(const CopyJob &job, int64_t blocks) {
-  const size_t size = static_cast<size_t>(job.block);
-  return {
-      "calloc+block+copy in C",
-      nullptr,
-      [size, blocks]() -> int64_t {
-        for (int64_t i = 0; i < blocks; ++i) {
-          char *temporary = NewTemporary(size);
-          // The read would fill the temporary; one byte stands for it.
-          temporary[i % static_cast<int64_t>(size)] = static_cast<char>(i);
-          char *block = CopyToNewBlock(temporary, size);
-          asm volatile("" : : "r"(block) : "memory");  // keeps the copy
-          std::free(block);
-        }
-        return blocks;
       },
   };
 }

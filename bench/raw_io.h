@@ -6,9 +6,8 @@
 
 namespace bench {
 
-// pread/pwrite loop into one reused buffer, page-aligned, or starting
-// `pageOffset` bytes past a page boundary, as glibc places large blocks.
-Variant RawCopy(const CopyJob &job, size_t pageOffset = 0);
+// pread/pwrite loop through one reused page-aligned buffer.
+Variant RawCopy(const CopyJob &job);
 // pread or pwrite of job.width bytes at consecutive offsets.
 Variant RawSmallRead(const SmallJob &job);
 Variant RawSmallWrite(const SmallJob &job);
@@ -16,9 +15,4 @@ Variant RawSmallWrite(const SmallJob &job);
 Variant RawStat(const MetadataJob &job);
 Variant RawFstat(const MetadataJob &job);
 Variant RawOpenClose(const MetadataJob &job);
-// The memory work that the plugin's read path prescribes for each block, in
-// plain C: a zeroed temporary, a new zeroed block for the result, one copy,
-// both released. No I/O.
-Variant PrescribedReadBuffers(const CopyJob &job, int64_t blocks);
-
 }  // namespace bench

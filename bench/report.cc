@@ -15,12 +15,23 @@ struct Section {
 };
 
 constexpr Section kSections[] = {
-    {"copy", "1. Streaming copy (ratio: plugin time / pread+pwrite time)"},
-    {"yield", "2. Yield mode (ratio: Yield true / Yield false)"},
-    {"small", "3. Small transfers (ratio: plugin / pread or pwrite of as many bytes)"},
-    {"metadata", "4. Metadata (ratio: plugin / POSIX call)"},
-    {"split", "5. Where the time goes (nanoseconds per block or per call; target: most the layer may add)"},
+    {"reads", "1. Reads (ratio: time / baseline's time; a floor is the host's own share of the transfer)"},
+    {"writes", "2. Writes (the same)"},
+    {"copies", "3. Copies, read then write (ratio: time / pread+pwrite time)"},
+    {"yield", "4. Yield mode, pinned (ratio: Yield true / Yield false)"},
+    {"small", "5. Small transfers (ratio: plugin / pread or pwrite of as many bytes)"},
+    {"metadata", "6. Metadata (ratio: plugin / POSIX call)"},
+    {"split", "7. Where the time goes (nanoseconds per call; target: most the layer may add)"},
 };
+
+std::string Spread(double v) {
+  if (std::isnan(v)) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f%%", v * 100);
+  return text;
+}
+
+bool Noisy(const Row &r) { return !std::isnan(r.target) && !std::isnan(r.spread) && r.spread > kNoisySpread; }
 
 std::string Number(double v) {
   if (std::isnan(v)) return "-";
@@ -87,7 +98,8 @@ bool WriteRows(const std::string &path, const std::vector<Row> &rows) {
   std::ofstream out(path);
   for (const Row &r : rows) {
     out << r.section << '\t' << r.name << '\t' << r.unit << '\t' << Field(r.value) << '\t' << r.baselineName
-        << '\t' << Field(r.baseline) << '\t' << Field(r.ratio) << '\t' << Field(r.target) << '\n';
+        << '\t' << Field(r.baseline) << '\t' << Field(r.ratio) << '\t' << Field(r.target) << '\t' << Field(r.spread)
+        << '\n';
   }
   return static_cast<bool>(out.flush());
 }
@@ -100,9 +112,10 @@ bool ReadRows(const std::string &path, std::vector<Row> *rows) {
     std::vector<std::string> f;
     std::stringstream fields(line);
     for (std::string item; std::getline(fields, item, '\t');) f.push_back(item);
-    if (f.size() != 8) return false;
+    if (f.size() != 9) return false;
     rows->push_back({f[0], f[1], f[2], std::strtod(f[3].c_str(), nullptr), f[4], std::strtod(f[5].c_str(), nullptr),
-                     std::strtod(f[6].c_str(), nullptr), std::strtod(f[7].c_str(), nullptr)});
+                     std::strtod(f[6].c_str(), nullptr), std::strtod(f[7].c_str(), nullptr),
+                     std::strtod(f[8].c_str(), nullptr)});
   }
   return true;
 }
@@ -112,16 +125,21 @@ void PrintTable(const RunInfo &info, const std::vector<ModeResults> &modes) {
   std::printf("LargeBinaryStream benchmarks: %.1f MiB file, warm page cache, %s build, in %s\n",
               static_cast<double>(info.sizeBytes) / (1 << 20), info.build.c_str(), info.folder.c_str());
   std::printf("%d interleaved rounds; figures are medians, ratios medians of per-round ratios.\n", info.rounds);
-  std::printf("Small transfers: %lld calls a run; metadata: %lld calls a run.\n\n",
+  std::printf("Small transfers: %lld calls a run; metadata: %lld calls a run.\n",
               static_cast<long long>(info.smallCalls), static_cast<long long>(info.metadataCalls));
+  std::printf("Yield mode pinned to processor %d, then to %d and %d. Load averages: %s.\n",
+              info.yieldProcessors.at(0), info.yieldProcessors.at(0), info.yieldProcessors.at(1), info.load.c_str());
+  std::printf("spread: of the per-round ratios, (largest - smallest) / median.\n\n");
 
   std::printf("%-50s %-14s %-15s", "", "", "");
   for (const ModeResults &m : modes) {
-    std::printf(" | %-32s", m.keepLargeAllocations ? "keepLargeAllocations true" : "keepLargeAllocations false");
+    std::printf(" | %-37s", m.hostAllocator ? "host emulator's allocator" : "C library defaults");
   }
   std::printf(" | target\n");
   std::printf("  %-48s %-14s %-15s", "measured", "baseline", "unit");
-  for (size_t i = 0; i < modes.size(); ++i) std::printf(" | %9s %9s %7s %4s", "value", "baseline", "ratio", "");
+  for (size_t i = 0; i < modes.size(); ++i) {
+    std::printf(" | %9s %9s %7s %5s %3s", "value", "baseline", "ratio", "sprd", "");
+  }
   std::printf(" |\n");
 
   for (const Section &section : kSections) {
@@ -132,11 +150,11 @@ void PrintTable(const RunInfo &info, const std::vector<ModeResults> &modes) {
       for (const ModeResults &m : modes) {
         const Row *r = Find(m, row);
         if (!r) {
-          std::printf(" | %32s", "");
+          std::printf(" | %37s", "");
           continue;
         }
-        std::printf(" | %9s %9s %7s %4s", Number(r->value).c_str(), Number(r->baseline).c_str(),
-                    Ratio(r->ratio).c_str(), Verdict(*r));
+        std::printf(" | %9s %9s %7s %5s %4s", Number(r->value).c_str(), Number(r->baseline).c_str(),
+                    Ratio(r->ratio).c_str(), Spread(r->spread).c_str(), Verdict(*r));
       }
       if (std::isnan(row.target)) {
         std::printf(" |\n");
@@ -146,6 +164,23 @@ void PrintTable(const RunInfo &info, const std::vector<ModeResults> &modes) {
         std::printf(" | <= %s\n", Ratio(row.target).c_str());
       }
     }
+  }
+  // Whether the figures can decide the targets at all.
+  int noisy = 0;
+  int targets = 0;
+  for (const ModeResults &m : modes) {
+    for (const Row &r : m.rows) {
+      if (std::isnan(r.target) || r.section == "split") continue;
+      ++targets;
+      if (Noisy(r)) ++noisy;
+    }
+  }
+  if (noisy > 0) {
+    std::printf("\nTOO NOISY: %d of the %d rows with a target spread more than %.0f%% between rounds; "
+                "their figures cannot decide the target (more rounds, a larger file or a quieter machine).\n",
+                noisy, targets, kNoisySpread * 100);
+  } else {
+    std::printf("\nEvery row with a target spread %.0f%% or less between rounds.\n", kNoisySpread * 100);
   }
   std::fflush(stdout);
 }
@@ -159,11 +194,12 @@ bool WriteJson(const std::string &path, const RunInfo &info, const std::vector<M
       << "  \"rounds\": " << info.rounds << ",\n"
       << "  \"small_calls_per_run\": " << info.smallCalls << ",\n"
       << "  \"metadata_calls_per_run\": " << info.metadataCalls << ",\n"
+      << "  \"load_averages\": " << Json(info.load) << ",\n"
       << "  \"ratio\": \"plugin time per operation / baseline time per operation, median of per-round ratios\",\n"
       << "  \"modes\": [";
   for (size_t m = 0; m < modes.size(); ++m) {
-    out << (m ? "," : "") << "\n    {\n      \"keepLargeAllocations\": "
-        << (modes[m].keepLargeAllocations ? "true" : "false") << ",\n      \"rows\": [";
+    out << (m ? "," : "") << "\n    {\n      \"host_allocator\": "
+        << (modes[m].hostAllocator ? "true" : "false") << ",\n      \"rows\": [";
     for (size_t i = 0; i < modes[m].rows.size(); ++i) {
       const Row &r = modes[m].rows[i];
       // A name's leading blanks are the table's outline: two a level.
@@ -173,7 +209,7 @@ bool WriteJson(const std::string &path, const RunInfo &info, const std::vector<M
           << ", \"unit\": " << Json(r.unit) << ", \"value\": " << Json(r.value)
           << ", \"baseline_name\": " << (r.baselineName.empty() ? "null" : Json(r.baselineName))
           << ", \"baseline\": " << Json(r.baseline) << ", \"ratio\": " << Json(r.ratio)
-          << ", \"target\": " << Json(r.target) << "}";
+          << ", \"target\": " << Json(r.target) << ", \"spread\": " << Json(r.spread) << "}";
     }
     out << "\n      ]\n    }";
   }

@@ -23,10 +23,15 @@ struct Row {
   double baseline = kNone;
   double ratio = kNone;
   double target = kNone;     // the largest ratio (or, for "split", value) aimed at
+  double spread = kNone;     // of the per-round ratios: (largest - smallest) / median
 };
 
+// A row with a target whose per-round ratios spread more than this is too
+// noisy for its figure to decide the target.
+constexpr double kNoisySpread = 0.15;
+
 struct ModeResults {
-  bool keepLargeAllocations = true;
+  bool hostAllocator = true;  // the host emulator's allocator, or the C library's defaults
   std::vector<Row> rows;
 };
 
@@ -37,6 +42,8 @@ struct RunInfo {
   int64_t metadataCalls = 0;
   std::string folder;
   std::string build;  // "i386" or "x86_64"
+  std::vector<int> yieldProcessors;
+  std::string load;   // the load averages when the run began and ended
 };
 
 // Rows as tab-separated lines, one a row, for the parent to read back.

@@ -32,25 +32,77 @@ ssize_t ReadFully(int fd, char *buffer, size_t size, off_t offset) {
 
 }  // namespace
 
-void WriteSourceFile(const std::string &path, int64_t size) {
+const char *DataName(Data data) { return data == Data::kText ? "text" : "random"; }
+
+namespace {
+
+// xorshift32: cheap and fixed.
+uint32_t Next(uint32_t *state) {
+  *state ^= *state << 13;
+  *state ^= *state >> 17;
+  *state ^= *state << 5;
+  return *state;
+}
+
+void FillRandom(std::vector<char> *chunk, uint32_t *state) {
+  for (size_t i = 0; i + 4 <= chunk->size(); i += 4) {
+    const uint32_t w = Next(state);
+    std::memcpy(chunk->data() + i, &w, 4);
+  }
+}
+
+// Words of prose, lines of about 70 characters.
+void FillText(std::vector<char> *chunk, uint32_t *state, size_t *column) {
+  static const char *const kWords[] = {
+      "the",  "of",     "and",    "a",      "to",      "in",     "is",     "file",    "stream", "fork",
+      "data", "read",   "write",  "block",  "string",  "bytes",  "which",  "that",    "with",   "for",
+      "host", "plugin", "length", "offset", "program", "return", "value,", "memory.", "when",   "each"};
+  size_t at = 0;
+  while (at < chunk->size()) {
+    const char *word = kWords[Next(state) % (sizeof kWords / sizeof kWords[0])];
+    for (const char *c = word; *c && at < chunk->size(); ++c, ++*column) (*chunk)[at++] = *c;
+    if (at == chunk->size()) break;
+    if (*column >= 70) {
+      (*chunk)[at++] = '\n';
+      *column = 0;
+    } else {
+      (*chunk)[at++] = ' ';
+      ++*column;
+    }
+  }
+}
+
+}  // namespace
+
+void WriteSourceFile(const std::string &path, int64_t size, Data data) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) Die("cannot create %s: %s", path.c_str(), std::strerror(errno));
-  std::vector<uint32_t> words(kChunk / sizeof(uint32_t));
-  uint32_t state = 0x9E3779B9u;  // xorshift32: cheap bytes that no layer can compress or skip
+  std::vector<char> chunk(kChunk);
+  uint32_t state = 0x9E3779B9u;
+  size_t column = 0;
   for (int64_t done = 0; done < size;) {
-    for (uint32_t &w : words) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      w = state;
+    if (data == Data::kText) {
+      FillText(&chunk, &state, &column);
+    } else {
+      FillRandom(&chunk, &state);
     }
     const size_t n = static_cast<size_t>(std::min<int64_t>(size - done, kChunk));
-    if (pwrite(fd, words.data(), n, done) != static_cast<ssize_t>(n)) {
+    if (pwrite(fd, chunk.data(), n, done) != static_cast<ssize_t>(n)) {
       Die("cannot write %s: %s", path.c_str(), std::strerror(errno));
     }
     done += static_cast<int64_t>(n);
   }
   if (close(fd) != 0) Die("cannot close %s: %s", path.c_str(), std::strerror(errno));
+}
+
+std::string ReadPrefix(const std::string &path, size_t size) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) Die("cannot open %s: %s", path.c_str(), std::strerror(errno));
+  std::string bytes(size, '\0');
+  const ssize_t n = ReadFully(fd, bytes.data(), size, 0);
+  close(fd);
+  if (n != static_cast<ssize_t>(size)) Die("%s is shorter than %zu bytes", path.c_str(), size);
+  return bytes;
 }
 
 void WarmPageCache(const std::string &path) {

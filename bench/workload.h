@@ -16,6 +16,16 @@ struct CopyJob {
   int32_t block = 0;
 };
 
+// Reads of the whole of `source`, or writes of `bytes` bytes (the source's
+// first chunk each time) to a new file `destination`, `chunk` bytes a call.
+// The destination is removed, untimed, before each run.
+struct TransferJob {
+  std::string source;
+  std::string destination;
+  int32_t chunk = 0;
+  int64_t bytes = 0;  // the source's size, a multiple of chunk
+};
+
 // `calls` transfers of `width` bytes each, consecutive, over the first
 // `region` bytes of `path`, going back to its start whenever the region is
 // used up. The region is small enough to stay in the page cache and in the

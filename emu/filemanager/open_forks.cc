@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "async.h"
 #include "transfer.h"
@@ -181,11 +182,12 @@ FSForkIOParam* OpenForks::Next() {
     // Waking from the condition variable takes tens of microseconds, as
     // long as a 64 KiB transfer; a caller issuing requests one after another
     // has its next one in soon, so watch for it a little before sleeping.
+    // Each look gives the processor away, so a caller that shares it runs.
     uint64_t seen = submissions_.load(std::memory_order_relaxed);
     lock.unlock();
     auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
     while (submissions_.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < until)
-      __builtin_ia32_pause();
+      std::this_thread::yield();
     lock.lock();
   }
   changed_.wait(lock, [this] { return head_ != nullptr && !held_; });

@@ -1,6 +1,6 @@
 #include "core.h"
 
-#include <malloc.h>
+#include <sched.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,22 +13,13 @@ namespace {
 Core *gActive = nullptr;
 uint64_t gLastSerial = 0;
 
-// glibc unmaps every freed block above the mmap threshold and trims the heap
-// top above the trim threshold; the macOS allocator keeps such blocks for
-// reuse. Raising both thresholds to their largest useful values gives the
-// same behaviour to large transfers that allocate and free a block per call.
-void KeepLargeAllocations() {
-  mallopt(M_MMAP_THRESHOLD, static_cast<int>(4 * 1024 * 1024 * sizeof(long)));
-  mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-}
-
 }  // namespace
 
 Core *ActiveCore() { return gActive; }
 void SetActiveCore(Core *core) { gActive = core; }
 
-Core::Core(HostOptions options) : options_(std::move(options)), serial_(++gLastSerial) {
-  if (options_.keepLargeAllocations) KeepLargeAllocations();
+Core::Core(HostOptions options)
+    : options_(std::move(options)), memory_(options_.hostAllocator), serial_(++gLastSerial) {
   RegisterBuiltInClasses();
 }
 
@@ -44,24 +35,14 @@ Core::~Core() {
 void Core::ReleaseAll() {
   if (HostObject *pending = TakePending()) Release(pending);
   while (objects_.head) DestroyObject(objects_.head);
-  while (strings_.head) {
-    HostString *s = strings_.head;
-    strings_.Remove(s);
-    s->record.hostPrivate0 = 0;
-    std::free(s);
-  }
-  while (blocks_.head) {
-    HostBlock *b = blocks_.head;
-    blocks_.Remove(b);
-    b->magic = 0;
-    std::free(b);
-  }
+  while (strings_.head) FreeString(strings_.head);
+  while (blocks_.head) FreeBlock(blocks_.head);
   while (folders_.head) {
     HostFolder *f = folders_.head;
     folders_.Remove(f);
     delete f;
   }
-  for (auto &[id, bytes] : stringData_) std::free(const_cast<void *>(bytes));
+  for (auto &[id, bytes] : stringData_) memory_.Free(const_cast<void *>(bytes));
   stringData_.clear();
   stringLocks_ = 0;
 }
@@ -201,6 +182,9 @@ void Core::Yield() {
   ++yields_;
   // The hook may call into the plugin; each such call keeps its own exceptions.
   if (yieldHook_) yieldHook_();
+  // A host's scheduler runs other threads here: the one serving the request
+  // being waited for may need this processor.
+  sched_yield();
 }
 
 Accounting Core::Live() const {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "block_memory.h"
 #include "entry_points.h"
 #include "handles.h"
 #include "host.h"
@@ -107,6 +108,8 @@ class Core {
   Core &operator=(const Core &) = delete;
 
   const HostOptions &options() const { return options_; }
+  // The bytes of memoryblocks, strings and string data.
+  BlockMemory &memory() { return memory_; }
   uint64_t serial() const { return serial_; }
 
   // Diagnostics are what a host tells a plugin developer; faults are fatal
@@ -126,6 +129,7 @@ class Core {
 
   // Strings. New strings carry one reference for their maker.
   HostString *NewString(const char *bytes, int32_t length, uint32_t encoding);
+  void FreeString(HostString *s);  // its storage and record, whatever its references
   HostString *ConvertString(const HostString *source, uint32_t encoding);  // null: not possible
   void Release(HostString *s);
   void Lock(HostString *s);
@@ -137,6 +141,7 @@ class Core {
 
   HostBlock *NewBlock(int32_t size);  // null for a negative size or no memory
   void Release(HostBlock *b);
+  void FreeBlock(HostBlock *b);  // its bytes and record, whatever its references
   HostFolder *NewFolder(std::string path);
   void Release(HostFolder *f);
 
@@ -200,6 +205,7 @@ class Core {
   void ReleaseAll();
 
   HostOptions options_;
+  BlockMemory memory_;
   uint64_t serial_;
   std::vector<std::string> diagnostics_;
   std::vector<std::string> faults_;

@@ -157,16 +157,22 @@ RBBoolean PluginGetStringData(REALstring string, uint32_t encoding, REALstringDa
       !Check(core, string, AsString, "PluginGetStringData", &s) || !s || !record) {
     return false;
   }
-  std::optional<std::string> bytes =
-      Transcode(std::string_view(s->text(), static_cast<size_t>(s->length())), s->encoding, encoding);
-  if (!bytes) return false;
-  char *copy = static_cast<char *>(std::malloc(bytes->size() + 1));
+  // Bytes asked for as they are stored are copied once, straight from the
+  // string; others are converted first.
+  std::string_view text(s->text(), static_cast<size_t>(s->length()));
+  std::optional<std::string> converted;
+  if (!SameBytes(s->encoding, encoding)) {
+    converted = Transcode(text, s->encoding, encoding);
+    if (!converted) return false;
+    text = *converted;
+  }
+  char *copy = static_cast<char *>(core->memory().Allocate(text.size() + 1, false));
   if (!copy) return false;
-  std::memcpy(copy, bytes->data(), bytes->size());
-  copy[bytes->size()] = core->options().stringDataZeroTerminated ? '\0' : kNotATerminator;
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = core->options().stringDataZeroTerminated ? '\0' : kNotATerminator;
   uint64_t id = core->AddStringData(copy);
   record->data = copy;
-  record->length = static_cast<int32_t>(bytes->size());
+  record->length = static_cast<int32_t>(text.size());
   record->encoding = encoding == kREALTextEncodingUnknown ? s->encoding : encoding;
   static_assert(sizeof record->hostPrivate >= sizeof id, "string-data id");
   std::memcpy(record->hostPrivate, &id, sizeof id);
@@ -210,7 +216,7 @@ void PluginDisposeStringData(REALstringData *record) {
                 "or one disposed of already");
     return;
   }
-  std::free(const_cast<void *>(record->data));
+  core->memory().Free(const_cast<void *>(record->data));
 }
 
 void REALYieldToRB() {

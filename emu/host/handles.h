@@ -44,12 +44,16 @@ struct LiveList {
 
 // A host string. The record comes first: older plugins read it directly.
 // Its storage holds one byte of the host's, the text, and a zero byte.
+// A string of a page or more keeps its storage in a block of its own, placed
+// so that the text starts on a page boundary; smaller ones carry it after
+// the record.
 struct HostString {
   REALstringRecord record;  // hostPrivate0 holds kStringMagic
   int32_t refs;       // every reference, the host's own included
   int32_t valueRefs;  // the references held by Values: never the plugin's to release
   int32_t locks;
   uint32_t encoding;
+  void *storageBlock;  // the storage's own block; null when it follows the record
   HostString *prev;
   HostString *next;
 
@@ -64,7 +68,8 @@ struct HostBlock {
   int32_t size;
   HostBlock *prev;
   HostBlock *next;
-  uint8_t *bytes() { return reinterpret_cast<uint8_t *>(this + 1); }
+  uint8_t *data;  // from the host's BlockMemory
+  uint8_t *bytes() { return data; }
 };
 
 struct HostFolder {

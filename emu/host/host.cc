@@ -110,6 +110,11 @@ std::string Host::StringBytes(const Value &s) const {
   return h ? std::string(h->text(), static_cast<size_t>(h->length())) : std::string();
 }
 
+int32_t Host::StringLength(const Value &s) const {
+  detail::HostString *h = StringOf(s);
+  return h ? h->length() : 0;
+}
+
 uint32_t Host::StringEncoding(const Value &s) const {
   detail::HostString *h = StringOf(s);
   return h ? h->encoding : 0;

@@ -9,8 +9,14 @@ namespace hostemu::detail {
 
 HostBlock *Core::NewBlock(int32_t size) {
   if (size < 0) return nullptr;
-  auto *b = static_cast<HostBlock *>(std::calloc(1, sizeof(HostBlock) + static_cast<size_t>(size)));
+  auto *b = static_cast<HostBlock *>(std::calloc(1, sizeof(HostBlock)));
   if (!b) return nullptr;
+  // A new memoryblock's bytes are zero, as the host language promises.
+  b->data = static_cast<uint8_t *>(memory_.Allocate(static_cast<size_t>(size), true));
+  if (!b->data) {
+    std::free(b);
+    return nullptr;
+  }
   b->magic = kBlockMagic;
   b->refs = 1;
   b->size = size;
@@ -20,8 +26,13 @@ HostBlock *Core::NewBlock(int32_t size) {
 
 void Core::Release(HostBlock *b) {
   if (--b->refs > 0) return;
+  FreeBlock(b);
+}
+
+void Core::FreeBlock(HostBlock *b) {
   blocks_.Remove(b);
   b->magic = 0;
+  memory_.Free(b->data);
   std::free(b);
 }
 

@@ -9,10 +9,21 @@ namespace hostemu::detail {
 
 HostString *Core::NewString(const char *bytes, int32_t length, uint32_t encoding) {
   if (length < 0 || (length > 0 && !bytes)) return nullptr;
-  size_t storageSize = static_cast<size_t>(length) + 2;
-  auto *s = static_cast<HostString *>(std::malloc(sizeof(HostString) + storageSize));
+  const size_t storageSize = static_cast<size_t>(length) + 2;
+  const bool ownBlock = static_cast<size_t>(length) >= BlockMemory::kPageSize;
+  auto *s = static_cast<HostString *>(std::malloc(sizeof(HostString) + (ownBlock ? 0 : storageSize)));
   if (!s) return nullptr;
   char *storage = reinterpret_cast<char *>(s + 1);
+  s->storageBlock = nullptr;
+  if (ownBlock) {
+    // The byte before the text ends the block's first page.
+    s->storageBlock = memory_.Allocate(BlockMemory::kPageSize - 1 + storageSize, false);
+    if (!s->storageBlock) {
+      std::free(s);
+      return nullptr;
+    }
+    storage = static_cast<char *>(s->storageBlock) + BlockMemory::kPageSize - 1;
+  }
   // The host's byte before the text holds the short length, as a Pascal string would.
   storage[0] = static_cast<char>(length > 255 ? 255 : length);
   if (length > 0) std::memcpy(storage + 1, bytes, static_cast<size_t>(length));
@@ -39,8 +50,13 @@ HostString *Core::ConvertString(const HostString *source, uint32_t encoding) {
 void Core::Release(HostString *s) {
   if (--s->refs > 0) return;
   stringLocks_ -= s->locks;
+  FreeString(s);
+}
+
+void Core::FreeString(HostString *s) {
   strings_.Remove(s);
   s->record.hostPrivate0 = 0;
+  memory_.Free(s->storageBlock);
   std::free(s);
 }
 

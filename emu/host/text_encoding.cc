@@ -41,10 +41,12 @@ Converter OpenStrict(uint32_t encoding) {
 
 bool ConvertibleEncoding(uint32_t encoding) { return ConverterName(encoding) != nullptr; }
 
+bool SameBytes(uint32_t from, uint32_t to) {
+  return from == to || from == kREALTextEncodingUnknown || to == kREALTextEncodingUnknown;
+}
+
 std::optional<std::string> Transcode(std::string_view bytes, uint32_t from, uint32_t to) {
-  if (from == to || from == kREALTextEncodingUnknown || to == kREALTextEncodingUnknown) {
-    return std::string(bytes);
-  }
+  if (SameBytes(from, to)) return std::string(bytes);
   Converter source = OpenStrict(from);
   Converter target = OpenStrict(to);
   if (!source || !target) return std::nullopt;

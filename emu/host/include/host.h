@@ -137,9 +137,10 @@ struct HostOptions {
   std::optional<double> version = 2013.03;  // what "REALGetRBVersion" reports; nullopt: no such entry point
   std::set<std::string> withheld;           // entry points the resolver answers null for
   bool stringDataZeroTerminated = true;     // "PluginGetStringData" puts a zero byte after the text
-  // Keep large freed blocks in the process's allocator for reuse, as the
-  // macOS allocator does, instead of unmapping each one (mallopt).
-  bool keepLargeAllocations = true;
+  // Place the bytes of memoryblocks, strings and string data as a Mac host
+  // does (a page or more on a page boundary) and keep large freed blocks for
+  // reuse; false: plain calloc and malloc with the C library's defaults.
+  bool hostAllocator = true;
 };
 
 class Host {
@@ -171,6 +172,7 @@ class Host {
   // encoding 0xFFFF until it sets one.)
   Value NewString(std::string_view bytes, uint32_t encoding = kREALTextEncodingUTF8);
   std::string StringBytes(const Value &s) const;
+  int32_t StringLength(const Value &s) const;
   uint32_t StringEncoding(const Value &s) const;
   Value NewMemoryBlock(int32_t size);
   uint8_t *MemoryBlockBytes(const Value &m) const;

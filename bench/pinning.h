@@ -1,0 +1,15 @@
+// Which processors the benchmark's threads run on: every thread the process
+// has (the host's and the File Manager's worker), pinned together; threads
+// started later inherit the mask of the thread that starts them.
+#pragma once
+
+#include <vector>
+
+namespace bench {
+
+// The processors the process may use, as it started.
+std::vector<int> AllowedProcessors();
+// Restricts every thread of the process to `processors`.
+void PinProcess(const std::vector<int> &processors);
+
+}  // namespace bench
