@@ -170,7 +170,9 @@ RBBoolean PluginGetStringData(REALstring string, uint32_t encoding, REALstringDa
   if (!copy) return false;
   std::memcpy(copy, text.data(), text.size());
   copy[text.size()] = core->options().stringDataZeroTerminated ? '\0' : kNotATerminator;
-  uint64_t id = core->AddStringData(copy);
+  // A host without "PluginDisposeStringData" hands the block over: the
+  // plugin releases it with free, and the host neither counts nor frees it.
+  uint64_t id = core->options().withheld.count("PluginDisposeStringData") ? 0 : core->AddStringData(copy);
   record->data = copy;
   record->length = static_cast<int32_t>(text.size());
   record->encoding = encoding == kREALTextEncodingUnknown ? s->encoding : encoding;

@@ -64,10 +64,12 @@ void REALDisposeStringData(REALstringData *record, StringDataRoute route) {
   static PluginDisposeStringDataProc proc;
   switch (route) {
     case StringDataRoute::kHost:
-      // The host's bytes go back to the host; without its entry point they
-      // stay with it, since they are not ours to free.
-      if (CachedEntry(proc, "PluginDisposeStringData")) proc(record);
-      break;
+      if (CachedEntry(proc, "PluginDisposeStringData")) {
+        proc(record);
+        break;
+      }
+      // A host without the entry point hands the block over with the bytes.
+      [[fallthrough]];
     case StringDataRoute::kCopy:
       free(const_cast<void *>(record->data));
       break;

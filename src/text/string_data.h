@@ -9,7 +9,8 @@
 
 // Which way a string-data record was filled, and so which way it goes back.
 enum class StringDataRoute : uint8_t {
-  kHost,  // filled by "PluginGetStringData"; returned to "PluginDisposeStringData"
+  kHost,  // filled by "PluginGetStringData"; returned to "PluginDisposeStringData",
+          // or freed where the host lacks it
   kCopy,  // a malloc block of the plugin's own; released with free
 };
 

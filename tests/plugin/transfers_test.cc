@@ -299,6 +299,25 @@ TEST_F(PluginTransfers, WriteReachesStringBytesByHostVersion) {
   }
 }
 
+TEST_F(PluginTransfers, WriteFreesTheHostsBlockOnAHostWithoutDisposal) {
+  // Such a host hands each "PluginGetStringData" block over to the plugin;
+  // kept, 64 writes of 256 KiB would hold 16 MiB.
+  HostOptions options;
+  options.withheld = {"PluginDisposeStringData"};
+  StartHost(options);
+  const std::string chunk(256 * 1024, 'x');
+  Value stream = Create("f");
+  Value text = Text(chunk);
+  int64_t before = hostemu::Host::HeapBytesInUse();
+  for (int i = 0; i < 64; ++i) Call(stream, "Write", {text});
+  int64_t grown = hostemu::Host::HeapBytesInUse() - before;
+  EXPECT_EQ(Lasterror(stream), 0);
+  EXPECT_GT(host().calls("PluginGetStringData"), 0);
+  EXPECT_LT(grown, int64_t{1024 * 1024});
+  Close(stream);
+  EXPECT_EQ(ReadFile("f").size(), 64 * chunk.size());
+}
+
 TEST_F(PluginTransfers, WriteWithoutStringDataEntryPoints) {
   // A newer host lacking "PluginGetStringData" falls back on its older
   // facilities; one lacking those as well writes nothing, successfully.

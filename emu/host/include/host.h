@@ -159,6 +159,11 @@ class Host {
 
   // The resolver handed to the plugin.
   static void *Resolve(const char *name);
+  // Bytes the process's allocator has handed out and not had back, in every
+  // thread. On a host without "PluginDisposeStringData" the block that
+  // "PluginGetStringData" fills belongs to the plugin, which frees it; this
+  // is how a test sees that it does.
+  static int64_t HeapBytesInUse();
   static Host *Current();
 
   // Registration.
