@@ -29,6 +29,10 @@ OSErr OpenSame(const std::string& path, int flags, const FileStat& expected, int
 // The AppleDouble format keeps entry lengths in 32 bits.
 constexpr int64_t kMaxResourceLength = UINT32_MAX;
 
+// A data fork is opened with exactly the access its paths need, so that a
+// file one may write but not read opens for writing alone.
+int DataForkFlags(bool read, bool write) { return !write ? O_RDONLY : read ? O_RDWR : O_WRONLY; }
+
 }  // namespace
 
 Fork::Fork(ForkKind kind, const Object& file)
@@ -38,11 +42,12 @@ Fork::~Fork() {
   if (fd_ >= 0) close(fd_);
 }
 
-OSErr Fork::Open(const Object& file, ForkKind kind, bool write, std::shared_ptr<Fork>* out) {
+OSErr Fork::Open(const Object& file, ForkKind kind, bool read, bool write, std::shared_ptr<Fork>* out) {
   std::shared_ptr<Fork> fork(new Fork(kind, file));
   OSErr err;
   if (kind == ForkKind::kData) {
-    err = OpenSame(file.path, write ? O_RDWR : O_RDONLY, file.st, &fork->fd_);
+    err = OpenSame(file.path, DataForkFlags(read, write), file.st, &fork->fd_);
+    fork->readable_ = read || !write;
   } else {
     err = write ? fork->CheckFileWritable() : OSErr{noErr};
     if (err == noErr)
@@ -63,12 +68,14 @@ OSErr Fork::CheckFileWritable() const {
   return err;
 }
 
-OSErr Fork::EnableWrite() {
-  if (writable_) return noErr;
+OSErr Fork::Widen(bool read, bool write) {
+  if ((!read || readable_) && (!write || writable_)) return noErr;
+  read = read || readable_;
+  write = write || writable_;
   int fd = -1;
   OSErr err;
   if (kind_ == ForkKind::kData) {
-    err = OpenSame(path_, O_RDWR, identity_, &fd);
+    err = OpenSame(path_, DataForkFlags(read, write), identity_, &fd);
   } else {
     err = CheckFileWritable();
     if (err == noErr && fd_ >= 0) {
@@ -82,7 +89,8 @@ OSErr Fork::EnableWrite() {
     close(fd_);
     fd_ = fd;
   }
-  writable_ = true;
+  readable_ = read;
+  writable_ = write;
   return noErr;
 }
 

@@ -22,8 +22,9 @@ struct AccessPath;
 
 class Fork {
  public:
-  // Opens a fork of the regular file `file`, for writing too when write.
-  static OSErr Open(const Object& file, ForkKind kind, bool write, std::shared_ptr<Fork>* out);
+  // Opens a fork of the regular file `file` for reading, writing or both.
+  // A resource fork can always be read: its sidecar's layout must be.
+  static OSErr Open(const Object& file, ForkKind kind, bool read, bool write, std::shared_ptr<Fork>* out);
   ~Fork();
   Fork(const Fork&) = delete;
   Fork& operator=(const Fork&) = delete;
@@ -41,8 +42,9 @@ class Fork {
   uint64_t submitted = 0;
   uint64_t completed = 0;
 
-  // Lets a path with write access join read-only ones.
-  OSErr EnableWrite();
+  // Lets a path that needs more access (reading, writing) than the paths
+  // open so far join them.
+  OSErr Widen(bool read, bool write);
   OSErr LogicalSize(int64_t* size);
   OSErr PhysicalSize(int64_t* size);
   // Transfers up to count bytes at pos; fewer only at the end of the fork.
@@ -67,6 +69,7 @@ class Fork {
   const std::string sidecarPath_;
   const FileStat identity_;
   int fd_ = -1;  // the file or its sidecar; -1 while the file has no sidecar
+  bool readable_ = true;
   bool writable_ = false;
   appledouble::Layout layout_;
 };

@@ -35,6 +35,7 @@ OpenForks& OpenForks::Get() {
 OpenForks::OpenForks() : paths_(static_cast<size_t>(kMaxRefNum) + 1) {}
 
 OSErr OpenForks::Open(const Object& file, ForkKind kind, SInt8 permission, FSIORefNum* refnum) {
+  bool read = (permission & fsRdPerm) != 0;
   bool write = (permission & fsWrPerm) != 0;
   std::lock_guard<std::mutex> lock(mu_);
   if (pathCount_ >= kMaxRefNum) return tmfoErr;
@@ -42,12 +43,12 @@ OSErr OpenForks::Open(const Object& file, ForkKind kind, SInt8 permission, FSIOR
   std::shared_ptr<Fork> fork;
   auto found = forks_.find(key);
   if (found == forks_.end()) {
-    OSErr err = Fork::Open(file, kind, write, &fork);
+    OSErr err = Fork::Open(file, kind, read, write, &fork);
     if (err != noErr) return err;
   } else {
     fork = found->second;
     std::lock_guard<std::mutex> io(fork->io);
-    OSErr err = write ? fork->EnableWrite() : OSErr{noErr};
+    OSErr err = fork->Widen(read, write);
     if (err != noErr) return err;
   }
   // Reference numbers count up and wrap, so a closed number is not reused

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "child_process.h"
 #include "fm_fixture.h"
 
 namespace fmtest {
@@ -128,6 +129,40 @@ TEST_P(ForksTest, PermissionDecidesWhichTransfersArePossible) {
     EXPECT_EQ(FSCloseFork(fork), noErr);
     EXPECT_EQ(ReadFile(Path("file")).size(), resource() ? 0u : c.write == noErr ? 4u : 3u);
   }
+}
+
+TEST_P(ForksTest, WriteAccessAloneOpensAFileThatCannotBeRead) {
+  // Mode 0222 keeps out only a process that file permissions apply to: the
+  // child runs as one.
+  FSIORefNum writer = OpenWith("abc", fsRdWrPerm);
+  ASSERT_EQ(FSCloseFork(writer), noErr);
+  FSRef ref = Ref(Path("file"));
+  ASSERT_EQ(chmod(Path("file").c_str(), 0222), 0);
+  enum Step { kDone, kWriteOpen, kEmptied, kWrote, kReadRefused, kJoinRefused, kClosed };
+  int failed = lbs_testing::RunInChild([&] {
+    if (!lbs_testing::BecomeUnprivileged(dir())) return lbs_testing::kCannotDropPrivileges;
+    HFSUniStr255 forkName;
+    FSIORefNum fork = 0, reader = 0;
+    if ((resource() ? FSGetResourceForkName(&forkName) : FSGetDataForkName(&forkName)) != noErr ||
+        FSOpenFork(&ref, forkName.length, forkName.unicode, fsWrPerm, &fork) != noErr)
+      return int{kWriteOpen};
+    if (FSSetForkSize(fork, fsFromStart, 0) != noErr) return int{kEmptied};
+    if (Write(fork, "xy") != noErr) return int{kWrote};
+    std::string bytes;
+    if (Read(fork, 2, &bytes) != afpAccessDenied) return int{kReadRefused};
+    // Reading needs read access to the file, which a write-only path does not lend.
+    if (!resource() && FSOpenFork(&ref, 0, nullptr, fsRdPerm, &reader) != afpAccessDenied) return int{kJoinRefused};
+    if (FSCloseFork(fork) != noErr) return int{kClosed};
+    return int{kDone};
+  });
+  if (failed == lbs_testing::kCannotDropPrivileges) GTEST_SKIP() << "running as root, and cannot become nobody";
+  EXPECT_EQ(failed, kDone) << "the step that failed";
+  ASSERT_EQ(chmod(Path("file").c_str(), 0644), 0);
+  FSIORefNum check = Open(ref, resource(), fsRdPerm);
+  std::string bytes;
+  EXPECT_EQ(Read(check, 10, &bytes), eofErr);
+  EXPECT_EQ(bytes, "xy");
+  EXPECT_EQ(FSCloseFork(check), noErr);
 }
 
 TEST_P(ForksTest, CurrentPermissionGrantsWhatTheFileAllows) {

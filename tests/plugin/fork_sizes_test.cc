@@ -1,7 +1,12 @@
 // The folderitem size methods, the compression and encryption queries, and
 // fork emptying, by extension method and by shared method.
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
+
+#include "child_process.h"
 
 #include "fm_testing.h"
 #include "plugin_test.h"
@@ -97,6 +102,23 @@ TEST_F(PluginForkSizes, CatalogFailureGivesZero) {
   }
   host().FailCalls("REALFSRefFromFolderItem");
   EXPECT_EQ(Call(item, "LogicalFileDataLengthQZT").value.int64(), 0);
+}
+
+TEST_F(PluginForkSizes, EmptyingNeedsOnlyWriteAccess) {
+  // A file one may write and not read, emptied by a process that file
+  // permissions apply to.
+  WriteFile("f", "0123456789");
+  ASSERT_EQ(chmod(PathOf("f").c_str(), 0222), 0);
+  Value item = Item("f");
+  int status = lbs_testing::RunInChild([&] {
+    if (!lbs_testing::BecomeUnprivileged(std::filesystem::path(PathOf("f")).parent_path()))
+      return lbs_testing::kCannotDropPrivileges;
+    return host().Call(item, "DeleteDataForkQZT").exception ? 1 : 0;
+  });
+  if (status == lbs_testing::kCannotDropPrivileges) GTEST_SKIP() << "running as root, and cannot become nobody";
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(chmod(PathOf("f").c_str(), 0644), 0);
+  EXPECT_EQ(ReadFile("f"), "");
 }
 
 TEST_F(PluginForkSizes, EmptyingOneForkKeepsTheOther) {
