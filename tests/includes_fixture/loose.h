@@ -1,0 +1,2 @@
+// A file outside every layer.
+#pragma once

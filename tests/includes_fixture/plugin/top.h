@@ -1,0 +1,2 @@
+// A header of the top layer, which the layers beneath must not include.
+#pragma once

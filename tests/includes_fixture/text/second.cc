@@ -1,0 +1,3 @@
+#include "text/second.h"
+
+#include "text/first.h"

@@ -1,0 +1,2 @@
+// The other of the pair: its header includes nothing.
+#pragma once
