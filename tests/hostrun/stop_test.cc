@@ -116,7 +116,8 @@ TEST_P(StopSignals, EndTheProgramWithTheShellsStatus) {
     args = {"--plugin", HOSTRUN_FIXTURE_PATH, PathOf("p.bas")};
   } else {
     WriteFile("p.bas",
-              "Dim s As LargeBinaryStreamQZT = SpecialFolder.Temporary.Child(\"kept.dat\").CreateLargeBinaryStreamQZT(\"a\", \"b\")\n"
+              "Dim s As LargeBinaryStreamQZT = "
+              "SpecialFolder.Temporary.Child(\"kept.dat\").CreateLargeBinaryStreamQZT(\"a\", \"b\")\n"
               "s.Write(\"kept\")\n"
               "Print \"start\"\n"
               "While True\n"
@@ -136,11 +137,11 @@ TEST_P(StopSignals, EndTheProgramWithTheShellsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stopping, StopSignals,
-    ::testing::Values(SignalCase{"InterruptBetweenStatements", SIGINT, false, 130, ":4: stopped by SIGINT\n"},
-                      SignalCase{"TerminateBetweenStatements", SIGTERM, false, 143, ":4: stopped by SIGTERM\n"},
-                      SignalCase{"InterruptAtAYield", SIGINT, true, 130, ":2: stopped by SIGINT while a call yielded\n"},
-                      SignalCase{"TerminateAtAYield", SIGTERM, true, 143,
-                                 ":2: stopped by SIGTERM while a call yielded\n"}),
+    ::testing::Values(
+        SignalCase{"InterruptBetweenStatements", SIGINT, false, 130, ":4: stopped by SIGINT\n"},
+        SignalCase{"TerminateBetweenStatements", SIGTERM, false, 143, ":4: stopped by SIGTERM\n"},
+        SignalCase{"InterruptAtAYield", SIGINT, true, 130, ":2: stopped by SIGINT while a call yielded\n"},
+        SignalCase{"TerminateAtAYield", SIGTERM, true, 143, ":2: stopped by SIGTERM while a call yielded\n"}),
     CaseName<SignalCase>);
 
 struct LimitCase {
@@ -170,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<LimitCase>);
 
 TEST_F(Stopping, AProgramWithinItsLimitsRunsToItsEnd) {
-  Outcome outcome = Command({"--max-steps", "100", "--timeout", "60", "-"}, "For i As Integer = 1 To 3\nNext\nPrint \"done\"");
+  Outcome outcome =
+      Command({"--max-steps", "100", "--timeout", "60", "-"}, "For i As Integer = 1 To 3\nNext\nPrint \"done\"");
   EXPECT_EQ(outcome.status, 0) << outcome;
   EXPECT_EQ(outcome.out, "done\n");
 }

@@ -133,9 +133,11 @@ int main(int argc, char **argv) {
       const char *v = value();
       if (!v) return Usage(arg + " needs a value");
       if (arg == "--max-steps") {
-        if (!ParseCount(v, &options.limits.maxSteps)) return Usage("--max-steps takes a count above 0, not '" + std::string(v) + "'");
+        if (!ParseCount(v, &options.limits.maxSteps))
+          return Usage("--max-steps takes a count above 0, not '" + std::string(v) + "'");
       } else if (arg == "--timeout") {
-        if (!ParsePositive(v, &options.limits.seconds)) return Usage("--timeout takes seconds above 0, not '" + std::string(v) + "'");
+        if (!ParsePositive(v, &options.limits.seconds))
+          return Usage("--timeout takes seconds above 0, not '" + std::string(v) + "'");
       } else if (arg == "--plugin") {
         options.pluginPath = v;
       } else if (arg == "--without") {

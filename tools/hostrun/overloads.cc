@@ -52,7 +52,8 @@ Resolution ResolveOverload(std::string_view name, const std::vector<const hostem
   std::vector<hostemu::ArgumentType> types;
   for (const Argument &arg : args) {
     std::optional<hostemu::Type> t = ToHostType(arg.type);
-    if (!t) return {-1, "no form of " + std::string(name) + " takes " + DescribeArguments(name, args).substr(name.size())};
+    if (!t)
+      return {-1, "no form of " + std::string(name) + " takes " + DescribeArguments(name, args).substr(name.size())};
     types.push_back({*t, arg.isVariable});
   }
   hostemu::OverloadChoice choice = hostemu::ChooseOverload(candidates, types, DistanceIn(vocabulary));

@@ -33,8 +33,8 @@ class Progress {
   bool active_ = false;
   bool shown_ = false;
   bool yielded_ = false;
-  int64_t moved_ = 0;               // by the run's yielding calls that have returned
-  Clock::duration yielding_{};      // the time those calls took
+  int64_t moved_ = 0;           // by the run's yielding calls that have returned
+  Clock::duration yielding_{};  // the time those calls took
   Clock::time_point started_;
   Clock::time_point lastDrawn_;
 };

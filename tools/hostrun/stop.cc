@@ -34,7 +34,8 @@ void CatchStopSignals() {
 
 StopCheck::StopCheck(RunLimits limits) : limits_(limits) {
   if (limits_.seconds > 0) {
-    deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.seconds));
+    deadline_ =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.seconds));
   }
 }
 
