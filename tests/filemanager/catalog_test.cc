@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "fm_fixture.h"
 
 namespace fmtest {
@@ -110,6 +112,46 @@ TEST_F(CatalogTest, CreationTurnsUnicodeNamesIntoUtf8OrRefusesThem) {
     }
   }
   EXPECT_EQ(FSCreateFileUnicode(&folder, 3, nullptr, kFSCatInfoNone, nullptr, nullptr, nullptr), paramErr);
+}
+
+TEST_F(CatalogTest, FinderInfoNeedsRoomForTheSidecarsName) {
+  // "._" and the name must fit the volume's 255 bytes; a name without
+  // Finder info needs no sidecar until its resource fork gets bytes.
+  FSRef folder = Ref(dir());
+  FSCatalogInfo info;
+  memset(&info, 0, sizeof(info));
+  memcpy(info.finderInfo, "TEXTttxt", 8);
+  struct Case {
+    size_t bytes;
+    bool finderInfo;
+    OSErr result;
+  } cases[] = {
+      {253, true, noErr}, {254, true, errFSNameTooLong}, {255, true, errFSNameTooLong}, {255, false, noErr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bytes << (c.finderInfo ? " with" : " without") << " Finder info");
+    std::u16string name(c.bytes, u'n');
+    FSRef created;
+    EXPECT_EQ(FSCreateFileUnicode(&folder, name.size(), reinterpret_cast<const UniChar*>(name.data()),
+                                  c.finderInfo ? kFSCatInfoFinderInfo : kFSCatInfoNone, c.finderInfo ? &info : nullptr,
+                                  &created, nullptr),
+              c.result);
+    std::string leaf(c.bytes, 'n');
+    EXPECT_EQ(Exists(Path(leaf)), c.result == noErr);
+    if (c.result == noErr && c.finderInfo) {
+      FSCatalogInfo back = CatalogInfo(created, kFSCatInfoFinderInfo);
+      EXPECT_EQ(memcmp(back.finderInfo, "TEXTttxt", 8), 0);
+    }
+    if (c.result == noErr && !c.finderInfo) {
+      FSIORefNum fork = Open(created, true, fsRdWrPerm);
+      EXPECT_EQ(Write(fork, "rsrc"), c.bytes > 253 ? errFSNameTooLong : noErr);
+      EXPECT_EQ(FSCloseFork(fork), noErr);
+    }
+    if (c.result == noErr) {
+      EXPECT_EQ(FSDeleteObject(&created), noErr);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir())) << "nothing is left behind";
+  }
 }
 
 TEST_F(CatalogTest, CreationNeedsAnExistingFolderAndAFreeName) {

@@ -1,6 +1,7 @@
 // Access paths: opening, permissions, transfers, marks, sizes and fork
 // information, on the data fork and the resource fork alike.
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "child_process.h"
@@ -162,6 +163,36 @@ TEST_P(ForksTest, WriteAccessAloneOpensAFileThatCannotBeRead) {
   std::string bytes;
   EXPECT_EQ(Read(check, 10, &bytes), eofErr);
   EXPECT_EQ(bytes, "xy");
+  EXPECT_EQ(FSCloseFork(check), noErr);
+}
+
+TEST_P(ForksTest, AWritePastTheFileSizeLimitIsADiskFullWithTheBytesBeforeIt) {
+  // The limit (ulimit -f) is lowered in a child; past it the system would
+  // end the process with SIGXFSZ.
+  FSIORefNum fork = OpenWith("abc", fsRdWrPerm);
+  struct stat onDisk;
+  ASSERT_EQ(stat((resource() ? Sidecar("file") : Path("file")).c_str(), &onDisk), 0);
+  enum Step { kDone, kLimited, kPositioned, kWriteRefused, kPartCounted, kSizeKept };
+  int failed = lbs_testing::RunInChild([&] {
+    rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return int{kLimited};
+    limit.rlim_cur = static_cast<rlim_t>(onDisk.st_size) + 10;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return int{kLimited};
+    if (FSSetForkPosition(fork, fsFromLEOF, 0) != noErr) return int{kPositioned};
+    UInt32 actual = 0;
+    if (Write(fork, "0123456789ABCDEFGHIJ", &actual) != dskFulErr) return int{kWriteRefused};
+    if (actual != 10) return int{kPartCounted};
+    SInt64 size = 0;
+    if (FSGetForkSize(fork, &size) != noErr || size != 13) return int{kSizeKept};
+    return int{kDone};
+  });
+  EXPECT_EQ(failed, kDone) << "the step that failed, or 128 + the signal that ended the child";
+  // What the child left on disk, read through a fork opened afresh.
+  EXPECT_EQ(FSCloseFork(fork), noErr);
+  FSIORefNum check = Open(Ref(Path("file")), resource(), fsRdPerm);
+  std::string bytes;
+  EXPECT_EQ(Read(check, 20, &bytes), eofErr);
+  EXPECT_EQ(bytes, "abc0123456789");
   EXPECT_EQ(FSCloseFork(check), noErr);
 }
 

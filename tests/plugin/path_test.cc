@@ -100,6 +100,28 @@ TEST_F(PluginPath, LeafIsDecomposedAndBounded) {
   }
 }
 
+TEST_F(PluginPath, TypeAndCreatorNeedRoomForTheSidecarsName) {
+  // They live in "._" + name, which must fit the volume's 255 bytes too.
+  struct Case {
+    size_t bytes;
+    bool types;
+    bool created;
+  } cases[] = {{253, true, true}, {254, true, false}, {255, true, false}, {255, false, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bytes << (c.types ? " with" : " without") << " type and creator");
+    for (const std::string &name : Listing()) std::filesystem::remove(PathOf(name));
+    const std::string leaf(c.bytes, 'n');
+    CallResult result = c.types ? Shared("Create", {Text(PathOf(leaf)), Text("TEXT"), Text("ttxt")})
+                                : Shared("Create", {Text(PathOf(leaf)), Value(), Value()});
+    EXPECT_FALSE(result.exception);
+    EXPECT_EQ(result.value.isNil(), !c.created);
+    std::vector<std::string> expected;
+    if (c.created && c.types) expected.push_back("._" + leaf);
+    if (c.created) expected.push_back(leaf);
+    EXPECT_EQ(Listing(), expected);
+  }
+}
+
 TEST_F(PluginPath, CreateInAMissingFolderGivesNil) {
   CallResult result = Shared("Create", {Text(PathOf("missing/f")), Value(), Value()});
   EXPECT_TRUE(result.value.isNil());

@@ -2,6 +2,11 @@
 // "Lasterror" on every path, with the host and the File Manager failing
 // where they can.
 
+#include <sys/resource.h>
+
+#include <functional>
+
+#include "child_process.h"
 #include "fm_testing.h"
 #include "plugin_test.h"
 
@@ -296,6 +301,35 @@ TEST_F(PluginTransfers, WriteReachesStringBytesByHostVersion) {
     EXPECT_EQ(host().calls("REALLockString") > locksBefore, !c.throughStringData);
     Close(stream);
     EXPECT_EQ(ReadFile("f"), "caf\xC3\xA9");
+  }
+}
+
+TEST_F(PluginTransfers, WritesPastTheFileSizeLimitReportADiskFull) {
+  // The limit (ulimit -f) is lowered in a child, which the system would end
+  // with SIGXFSZ; each write keeps the bytes that fit.
+  const std::string tooLong = "0123456789ABCDEF";
+  struct Case {
+    const char *method;
+    std::function<std::vector<Value>()> args;
+  } cases[] = {
+      {"Write", [&] { return std::vector<Value>{Text(tooLong)}; }},
+      {"WriteBlock", [&] { return std::vector<Value>{Block(tooLong), Value::Integer(16)}; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.method);
+    Value stream = Create("f");
+    std::vector<Value> args = c.args();
+    int status = lbs_testing::RunInChild([&] {
+      rlimit limit;
+      if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      limit.rlim_cur = 10;
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      host().Call(stream, c.method, args);
+      return Lasterror(stream) == dskFulErr && Position(stream) == 10 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "1: not a disk full at 10 bytes; 128 + the signal that ended the child";
+    EXPECT_EQ(ReadFile("f"), "0123456789");
+    Close(stream);
   }
 }
 
