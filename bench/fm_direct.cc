@@ -1,5 +1,7 @@
 #include "fm_direct.h"
 
+#include <sched.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -61,6 +63,21 @@ using Transfer = OSErr (*)(FSForkIOParam *);
 
 OSErr ReadSync(FSForkIOParam *pb) { return PBReadForkSync(pb); }
 OSErr WriteSync(FSForkIOParam *pb) { return PBWriteForkSync(pb); }
+// As a host's yield does: the processor given away between looks at
+// ioResult, which the worker stores last, with release order.
+OSErr WaitYielding(FSForkIOParam *pb) {
+  OSErr result;
+  while ((result = __atomic_load_n(&pb->ioResult, __ATOMIC_ACQUIRE)) > 0) sched_yield();
+  return result;
+}
+OSErr ReadAsync(FSForkIOParam *pb) {
+  PBReadForkAsync(pb);
+  return WaitYielding(pb);
+}
+OSErr WriteAsync(FSForkIOParam *pb) {
+  PBWriteForkAsync(pb);
+  return WaitYielding(pb);
+}
 Variant Copy(const char *name, const CopyJob &job, Transfer read, Transfer write) {
   auto buffer = PageAlignedBuffer(static_cast<size_t>(job.block));
   return {
@@ -125,6 +142,10 @@ Variant Small(const std::string &name, const SmallJob &job, SInt8 permission, Tr
 }  // namespace
 
 Variant FmCopy(const CopyJob &job) { return Copy("PBReadForkSync/PBWriteForkSync", job, ReadSync, WriteSync); }
+
+Variant FmYieldingCopy(const CopyJob &job) {
+  return Copy("PBReadForkAsync/PBWriteForkAsync, yielding", job, ReadAsync, WriteAsync);
+}
 
 Variant FmSmallRead(const SmallJob &job) {
   return Small("PBReadForkSync " + std::to_string(job.width), job, fsRdPerm, ReadSync);

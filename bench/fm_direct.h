@@ -10,6 +10,10 @@ namespace bench {
 // PBReadForkSync/PBWriteForkSync, each request zeroed and filled as the
 // plugin fills its own, through one reused page-aligned buffer.
 Variant FmCopy(const CopyJob &job);
+// The same copy with PBReadForkAsync/PBWriteForkAsync, giving the processor
+// away (sched_yield) between looks at ioResult: the cost of handing each
+// request to the File Manager's worker, with no host and no plugin.
+Variant FmYieldingCopy(const CopyJob &job);
 Variant FmSmallRead(const SmallJob &job);
 Variant FmSmallWrite(const SmallJob &job);
 // FSPathMakeRef then FSGetCatalogInfo for the fork sizes, as

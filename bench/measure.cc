@@ -163,14 +163,21 @@ std::vector<Row> MeasureYield(const Settings &s, PluginSession *session) {
       };
       const size_t sync = g.Add(pinned(PluginBlockCopy(session, job)));
       const size_t async = g.Add(pinned(PluginBlockCopy(session, job, yields)));
+      const size_t fmSync = g.Add(pinned(FmCopy(job)));
+      const size_t fmAsync = g.Add(pinned(FmYieldingCopy(job)));
       g.Run(s.rounds, true);
       PinProcess(allowed);
-      if (s.verifyCopies) VerifyCopy(g.variant(async), job);
+      if (s.verifyCopies) {
+        for (size_t i : {async, fmAsync}) VerifyCopy(g.variant(i), job);
+      }
       const double bytes = static_cast<double>(FileSize(job.source));
       const std::string at = cn + ", " + pinning.name + ": ";
       rows.push_back({"yield", at + "ReadBlock/WriteBlock, Yield", "MB/s", bytes / MedianSeconds(g[async]) / 1e6,
                       "Yield false", bytes / MedianSeconds(g[sync]) / 1e6, MedianRatio(g[async], g[sync]), 1.2,
                       RatioSpread(g[async], g[sync])});
+      rows.push_back({"yield", "  " + at + "floor: File Manager, async", "MB/s",
+                      bytes / MedianSeconds(g[fmAsync]) / 1e6, "synchronous", bytes / MedianSeconds(g[fmSync]) / 1e6,
+                      MedianRatio(g[fmAsync], g[fmSync]), kNone, RatioSpread(g[fmAsync], g[fmSync])});
       rows.push_back({"yield", "  " + at + "yields per transfer", "yields/transfer",
                       static_cast<double>(yields->yields) / static_cast<double>(yields->transfers), "", kNone, kNone,
                       kNone, kNone});
