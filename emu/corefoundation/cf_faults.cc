@@ -6,32 +6,24 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
+#include "cf_extras.h"
 #include "cf_testing.h"
 
 namespace cf {
 namespace {
 
-struct CreatorName {
-  Creator creator;
-  const char *name;
-};
-
 constexpr std::array kCreatorNames = {
-    CreatorName{Creator::kStringCreateMutableCopy, "CFStringCreateMutableCopy"},
-    CreatorName{Creator::kStringCreateWithCharacters, "CFStringCreateWithCharacters"},
-    CreatorName{Creator::kStringCreateWithBytes, "CFStringCreateWithBytes"},
-    CreatorName{Creator::kStringCreateWithCString, "CFStringCreateWithCString"},
-    CreatorName{Creator::kURLCreateFromFileSystemRepresentation,
-                "CFURLCreateFromFileSystemRepresentation"},
-    CreatorName{Creator::kURLCopyLastPathComponent, "CFURLCopyLastPathComponent"},
-    CreatorName{Creator::kURLCreateCopyDeletingLastPathComponent,
-                "CFURLCreateCopyDeletingLastPathComponent"},
-    CreatorName{Creator::kURLCopyAbsoluteURL, "CFURLCopyAbsoluteURL"},
+#define CF_CREATOR_NAME(name) #name,
+    CF_CREATORS(CF_CREATOR_NAME)
+#undef CF_CREATOR_NAME
 };
 
-static_assert(kCreatorNames.size() == static_cast<size_t>(Creator::kURLCopyAbsoluteURL) + 1,
-              "every creating call has a name");
+// Each listed name is a CoreFoundation call this library declares.
+#define CF_CREATOR_DECLARED(name) static_assert(std::is_function_v<decltype(::name)>, #name);
+CF_CREATORS(CF_CREATOR_DECLARED)
+#undef CF_CREATOR_DECLARED
 
 struct Fault {
   CFIndex skip = 0;
@@ -64,7 +56,7 @@ class FaultTable {
   void Set(Creator creator, CFIndex skip, CFIndex fail) {
     std::lock_guard lock(mu_);
     Fault &fault = faults_[static_cast<size_t>(creator)];
-    fault.skip = fail > 0 ? skip : 0;
+    fault.skip = skip;
     fault.fail = fail;
   }
 
@@ -87,8 +79,8 @@ class FaultTable {
 
 std::optional<Creator> CreatorNamed(const char *name) {
   if (name == nullptr) return std::nullopt;
-  for (const CreatorName &entry : kCreatorNames) {
-    if (std::strcmp(entry.name, name) == 0) return entry.creator;
+  for (size_t i = 0; i < kCreatorNames.size(); ++i) {
+    if (std::strcmp(kCreatorNames[i], name) == 0) return static_cast<Creator>(i);
   }
   return std::nullopt;
 }
@@ -101,13 +93,14 @@ bool ShouldFail(Creator creator) { return FaultTable::Get().Count(creator); }
 
 Boolean CFTestingFailCalls(const char *callName, CFIndex skip, CFIndex count) {
   std::optional<cf::Creator> creator = cf::CreatorNamed(callName);
-  if (!creator || skip < 0 || count < 0) return false;
+  if (!creator || skip < 0 || count < 1) return false;
   cf::FaultTable::Get().Set(*creator, skip, count);
   return true;
 }
 
-Boolean CFTestingFailNextCalls(const char *callName, CFIndex count) {
-  return CFTestingFailCalls(callName, 0, count);
+const char *CFTestingFailableCall(CFIndex index) {
+  if (index < 0 || static_cast<size_t>(index) >= cf::kCreatorNames.size()) return nullptr;
+  return cf::kCreatorNames[index];
 }
 
 CFIndex CFTestingCallCount(const char *callName) {

@@ -32,7 +32,7 @@ CFStringRef MakeStringFromUTF8(std::string_view bytes, CFStringEncoding encoding
 CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex maxLength,
                                              CFStringRef theString) {
   const cf::String &source = cf::ExpectString(theString, "CFStringCreateMutableCopy");
-  if (cf::ShouldFail(cf::Creator::kStringCreateMutableCopy)) return nullptr;
+  if (cf::ShouldFail(cf::Creator::kCFStringCreateMutableCopy)) return nullptr;
   // A positive maximum must hold the initial contents; 0 means no maximum.
   if (maxLength < 0 ||
       (maxLength > 0 && static_cast<size_t>(maxLength) < source.text.size())) {
@@ -63,7 +63,7 @@ void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar *buffer
 
 CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar *chars,
                                          CFIndex numChars) {
-  if (cf::ShouldFail(cf::Creator::kStringCreateWithCharacters)) return nullptr;
+  if (cf::ShouldFail(cf::Creator::kCFStringCreateWithCharacters)) return nullptr;
   if (numChars < 0 || (chars == nullptr && numChars > 0)) return nullptr;
   std::u16string text(static_cast<size_t>(numChars), u'\0');
   if (numChars > 0) std::memcpy(text.data(), chars, text.size() * sizeof(UniChar));
@@ -72,7 +72,7 @@ CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar *chars,
 
 CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8 *bytes, CFIndex numBytes,
                                     CFStringEncoding encoding, Boolean) {
-  if (cf::ShouldFail(cf::Creator::kStringCreateWithBytes)) return nullptr;
+  if (cf::ShouldFail(cf::Creator::kCFStringCreateWithBytes)) return nullptr;
   if (numBytes < 0 || (bytes == nullptr && numBytes > 0)) return nullptr;
   return cf::MakeStringFromUTF8(
       std::string_view(reinterpret_cast<const char *>(bytes), static_cast<size_t>(numBytes)),
@@ -81,7 +81,7 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8 *bytes, CFIndex 
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char *cStr,
                                       CFStringEncoding encoding) {
-  if (cf::ShouldFail(cf::Creator::kStringCreateWithCString)) return nullptr;
+  if (cf::ShouldFail(cf::Creator::kCFStringCreateWithCString)) return nullptr;
   if (cStr == nullptr) return nullptr;
   return cf::MakeStringFromUTF8(cStr, encoding);
 }

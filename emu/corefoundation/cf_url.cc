@@ -67,7 +67,7 @@ std::string CurrentDirectory() {
 
 CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8 *buffer,
                                                  CFIndex bufLen, Boolean isDirectory) {
-  if (cf::ShouldFail(cf::Creator::kURLCreateFromFileSystemRepresentation)) return nullptr;
+  if (cf::ShouldFail(cf::Creator::kCFURLCreateFromFileSystemRepresentation)) return nullptr;
   if (buffer == nullptr || bufLen <= 0) return nullptr;
   std::string_view written(reinterpret_cast<const char *>(buffer), static_cast<size_t>(bufLen));
   // No file system path holds a NUL.
@@ -84,7 +84,7 @@ CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8 *bu
 
 CFStringRef CFURLCopyLastPathComponent(CFURLRef url) {
   const cf::URL &source = cf::ExpectURL(url, "CFURLCopyLastPathComponent");
-  if (cf::ShouldFail(cf::Creator::kURLCopyLastPathComponent)) return nullptr;
+  if (cf::ShouldFail(cf::Creator::kCFURLCopyLastPathComponent)) return nullptr;
   // Names are handed out as they stand on disk; bytes that are not UTF-8
   // have no string to stand for them.
   std::optional<std::u16string> name = cf::DecodeUTF8(cf::url_path::LastComponent(source.path));
@@ -93,13 +93,13 @@ CFStringRef CFURLCopyLastPathComponent(CFURLRef url) {
 
 CFURLRef CFURLCreateCopyDeletingLastPathComponent(CFAllocatorRef, CFURLRef url) {
   const cf::URL &source = cf::ExpectURL(url, "CFURLCreateCopyDeletingLastPathComponent");
-  if (cf::ShouldFail(cf::Creator::kURLCreateCopyDeletingLastPathComponent)) return nullptr;
+  if (cf::ShouldFail(cf::Creator::kCFURLCreateCopyDeletingLastPathComponent)) return nullptr;
   return cf::MakeURL(cf::url_path::DeletingLastComponent(source.path), source.base);
 }
 
 CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL) {
   const cf::URL &source = cf::ExpectURL(relativeURL, "CFURLCopyAbsoluteURL");
-  if (cf::ShouldFail(cf::Creator::kURLCopyAbsoluteURL)) return nullptr;
+  if (cf::ShouldFail(cf::Creator::kCFURLCopyAbsoluteURL)) return nullptr;
   if (source.base.empty()) return static_cast<CFURLRef>(CFRetain(relativeURL));
   return cf::MakeURL(source.AbsolutePath(), std::string());
 }

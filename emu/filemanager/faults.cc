@@ -5,6 +5,7 @@
 #include <atomic>
 #include <iterator>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "errors.h"
@@ -13,18 +14,20 @@ namespace fm {
 namespace {
 
 constexpr const char* kCallNames[] = {
-    "FSGetDataForkName", "FSGetResourceForkName", "FSOpenFork",      "FSCloseFork",
-    "FSFlushFork",       "FSGetForkCBInfo",       "FSGetForkSize",   "FSSetForkSize",
-    "FSGetForkPosition", "FSSetForkPosition",     "FSAllocateFork",  "PBReadForkSync",
-    "PBWriteForkSync",   "PBReadForkAsync",       "PBWriteForkAsync", "FSGetCatalogInfo",
-    "FSCreateFileUnicode", "FSDeleteObject",      "FSPathMakeRef",
+#define FM_CALL_NAME(name) #name,
+    FM_CALLS(FM_CALL_NAME)
+#undef FM_CALL_NAME
 };
-static_assert(std::size(kCallNames) == static_cast<size_t>(Call::kFSPathMakeRef) + 1);
+
+// Each listed name is a File Manager call of file_manager.h.
+#define FM_CALL_DECLARED(name) static_assert(std::is_function_v<decltype(::name)>, #name);
+FM_CALLS(FM_CALL_DECLARED)
+#undef FM_CALL_DECLARED
 
 struct Fault {
   Call call;
   OSErr result;
-  int32_t after;
+  int32_t skip;
   int32_t count;
   int32_t permission;
   int32_t fork;
@@ -54,8 +57,8 @@ OSErr InjectedFault(Call call, int32_t fork, int32_t permission) {
   std::lock_guard<std::mutex> lock(list.mu);
   for (auto it = list.faults.begin(); it != list.faults.end(); ++it) {
     if (!Matches(*it, call, fork, permission)) continue;
-    if (it->after > 0) {
-      --it->after;
+    if (it->skip > 0) {
+      --it->skip;
       return noErr;
     }
     OSErr result = it->result;
@@ -73,7 +76,7 @@ OSErr InjectedFault(Call call, int32_t fork, int32_t permission) {
 using fm::Faults;
 
 MAC_EXPORT OSErr FMTestInjectFault(const FMTestFault* fault) {
-  if (fault == nullptr || fault->call == nullptr || fault->count < 1 || fault->after < 0)
+  if (fault == nullptr || fault->call == nullptr || fault->count < 1 || fault->skip < 0)
     return paramErr;
   size_t index = 0;
   while (index < std::size(fm::kCallNames) && strcmp(fm::kCallNames[index], fault->call) != 0)
@@ -82,15 +85,20 @@ MAC_EXPORT OSErr FMTestInjectFault(const FMTestFault* fault) {
   OSErr result = fault->posixErrno != 0 ? fm::ErrnoToOSErr(fault->posixErrno) : fault->result;
   fm::FaultList& list = Faults();
   std::lock_guard<std::mutex> lock(list.mu);
-  list.faults.push_back({static_cast<fm::Call>(index), result, fault->after, fault->count,
+  list.faults.push_back({static_cast<fm::Call>(index), result, fault->skip, fault->count,
                          fault->permission, fault->fork});
   list.live.store(list.faults.size(), std::memory_order_relaxed);
   return noErr;
 }
 
-MAC_EXPORT OSErr FMTestFailNext(const char* call, int32_t count, OSErr result) {
-  FMTestFault fault = {call, result, 0, 0, count, kFMTestAnyPermission, kFMTestAnyFork};
+MAC_EXPORT OSErr FMTestFailCalls(const char* call, int32_t skip, int32_t count, OSErr result) {
+  FMTestFault fault = {call, skip, count, result, 0, kFMTestAnyPermission, kFMTestAnyFork};
   return FMTestInjectFault(&fault);
+}
+
+MAC_EXPORT const char* FMTestFailableCall(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= std::size(fm::kCallNames)) return nullptr;
+  return fm::kCallNames[index];
 }
 
 void fm::ClearFaults() {

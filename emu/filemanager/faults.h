@@ -1,31 +1,16 @@
 // The fault-injection list behind fm_testing.h, consulted by every call.
 #pragma once
 
+#include "call_list.h"
 #include "fm_testing.h"
 
 namespace fm {
 
 // The File Manager calls, for fault matching.
 enum class Call {
-  kFSGetDataForkName,
-  kFSGetResourceForkName,
-  kFSOpenFork,
-  kFSCloseFork,
-  kFSFlushFork,
-  kFSGetForkCBInfo,
-  kFSGetForkSize,
-  kFSSetForkSize,
-  kFSGetForkPosition,
-  kFSSetForkPosition,
-  kFSAllocateFork,
-  kPBReadForkSync,
-  kPBWriteForkSync,
-  kPBReadForkAsync,
-  kPBWriteForkAsync,
-  kFSGetCatalogInfo,
-  kFSCreateFileUnicode,
-  kFSDeleteObject,
-  kFSPathMakeRef,
+#define FM_CALL_ENUMERATOR(name) k##name,
+  FM_CALLS(FM_CALL_ENUMERATOR)
+#undef FM_CALL_ENUMERATOR
 };
 
 // The code an injected fault makes this call give, or noErr. fork is one of

@@ -124,7 +124,7 @@ class Core {
   int lookups(std::string_view name) const;
   void CountCall(EntryPoint ep) { ++calls_[static_cast<size_t>(ep)]; }
   int calls(EntryPoint ep) const { return calls_[static_cast<size_t>(ep)]; }
-  void PlanFailure(EntryPoint ep, int count, int skip) { failures_[static_cast<size_t>(ep)] = {skip, count}; }
+  void PlanFailure(EntryPoint ep, int skip, int count) { failures_[static_cast<size_t>(ep)] = {skip, count}; }
   bool ShouldFail(EntryPoint ep);
 
   // Strings. New strings carry one reference for their maker.

@@ -278,62 +278,23 @@ int32_t memoryBlockGetSize(REALmemoryBlock block) {
 struct Entry {
   const char *name;
   void *function;
+  bool failable;
 };
 
 // In the order of EntryPoint.
 const Entry kEntries[] = {
-    {"RegisterPluginVersion", reinterpret_cast<void *>(&RegisterPluginVersion)},
-    {"REALGetRBVersion", reinterpret_cast<void *>(&REALGetRBVersion)},
-    {"PluginRegisterClass", reinterpret_cast<void *>(&PluginRegisterClass)},
-    {"PluginRegisterClassExtension", reinterpret_cast<void *>(&PluginRegisterClassExtension)},
-    {"PluginNewInstance", reinterpret_cast<void *>(&PluginNewInstance)},
-    {"REALSetPropValueString", reinterpret_cast<void *>(&REALSetPropValueString)},
-    {"REALSetPropValueInt", reinterpret_cast<void *>(&REALSetPropValueInt)},
-    {"RuntimeRaiseException", reinterpret_cast<void *>(&RuntimeRaiseException)},
-    {"REALUnlockObject", reinterpret_cast<void *>(&REALUnlockObject)},
-    {"REALBuildString", reinterpret_cast<void *>(&REALBuildString)},
-    {"REALSetStringEncoding", reinterpret_cast<void *>(&REALSetStringEncoding)},
-    {"REALGetStringEncoding", reinterpret_cast<void *>(&REALGetStringEncoding)},
-    {"REALLockString", reinterpret_cast<void *>(&REALLockString)},
-    {"REALUnlockString", reinterpret_cast<void *>(&REALUnlockString)},
-    {"REALConvertString", reinterpret_cast<void *>(&REALConvertString)},
-    {"PluginGetStringData", reinterpret_cast<void *>(&PluginGetStringData)},
-    {"StringGetCString", reinterpret_cast<void *>(&StringGetCString)},
-    {"REALLoadGlobalMethod", reinterpret_cast<void *>(&REALLoadGlobalMethod)},
-    {"PluginDisposeStringData", reinterpret_cast<void *>(&PluginDisposeStringData)},
-    {"REALYieldToRB", reinterpret_cast<void *>(&REALYieldToRB)},
-    {"REALFSRefFromFolderItem", reinterpret_cast<void *>(&REALFSRefFromFolderItem)},
-    {"newMemoryBlock", reinterpret_cast<void *>(&newMemoryBlock)},
-    {"memoryBlockGetPtr", reinterpret_cast<void *>(&memoryBlockGetPtr)},
-    {"memoryBlockGetSize", reinterpret_cast<void *>(&memoryBlockGetSize)},
+#define HOST_ENTRY_POINT_ENTRY(name, signature, failable) {#name, reinterpret_cast<void *>(&name), failable},
+    HOST_ENTRY_POINTS(HOST_ENTRY_POINT_ENTRY)
+#undef HOST_ENTRY_POINT_ENTRY
 };
-static_assert(std::size(kEntries) == kEntryPointCount, "one entry per entry point");
 
 // The signatures the plugin calls them by.
-static_assert(std::is_same_v<decltype(&RegisterPluginVersion), RegisterPluginVersionProc>);
-static_assert(std::is_same_v<decltype(&REALGetRBVersion), REALGetRBVersionProc>);
-static_assert(std::is_same_v<decltype(&PluginRegisterClass), PluginRegisterClassProc>);
-static_assert(std::is_same_v<decltype(&PluginNewInstance), PluginNewInstanceProc>);
-static_assert(std::is_same_v<decltype(&REALSetPropValueString), REALSetPropValueStringProc>);
-static_assert(std::is_same_v<decltype(&REALSetPropValueInt), REALSetPropValueIntProc>);
-static_assert(std::is_same_v<decltype(&RuntimeRaiseException), RuntimeRaiseExceptionProc>);
-static_assert(std::is_same_v<decltype(&REALUnlockObject), REALUnlockObjectProc>);
-static_assert(std::is_same_v<decltype(&REALBuildString), REALBuildStringProc>);
-static_assert(std::is_same_v<decltype(&REALSetStringEncoding), REALSetStringEncodingProc>);
-static_assert(std::is_same_v<decltype(&REALGetStringEncoding), REALGetStringEncodingProc>);
-static_assert(std::is_same_v<decltype(&REALLockString), REALLockStringProc>);
-static_assert(std::is_same_v<decltype(&REALUnlockString), REALUnlockStringProc>);
-static_assert(std::is_same_v<decltype(&REALConvertString), REALConvertStringProc>);
-static_assert(std::is_same_v<decltype(&PluginGetStringData), PluginGetStringDataProc>);
-static_assert(std::is_same_v<decltype(&StringGetCString), StringGetCStringProc>);
+#define HOST_ENTRY_POINT_SIGNATURE(name, signature, failable) \
+  static_assert(std::is_same_v<decltype(&name), signature>, #name);
+HOST_ENTRY_POINTS(HOST_ENTRY_POINT_SIGNATURE)
+#undef HOST_ENTRY_POINT_SIGNATURE
+// LenB is no entry point: REALLoadGlobalMethod hands it out for its declaration.
 static_assert(std::is_same_v<decltype(&LenB), REALLenBProc>);
-static_assert(std::is_same_v<decltype(&REALLoadGlobalMethod), REALLoadGlobalMethodProc>);
-static_assert(std::is_same_v<decltype(&PluginDisposeStringData), PluginDisposeStringDataProc>);
-static_assert(std::is_same_v<decltype(&REALYieldToRB), REALYieldToRBProc>);
-static_assert(std::is_same_v<decltype(&REALFSRefFromFolderItem), REALFSRefFromFolderItemProc>);
-static_assert(std::is_same_v<decltype(&newMemoryBlock), newMemoryBlockProc>);
-static_assert(std::is_same_v<decltype(&memoryBlockGetPtr), memoryBlockGetPtrProc>);
-static_assert(std::is_same_v<decltype(&memoryBlockGetSize), memoryBlockGetSizeProc>);
 
 }  // namespace
 
@@ -345,5 +306,14 @@ std::optional<EntryPoint> EntryPointByName(std::string_view name) {
 }
 
 void *EntryPointFunction(EntryPoint ep) { return kEntries[static_cast<size_t>(ep)].function; }
+
+bool Failable(EntryPoint ep) { return kEntries[static_cast<size_t>(ep)].failable; }
+
+const char *FailableEntryPoint(size_t index) {
+  for (const Entry &entry : kEntries) {
+    if (entry.failable && index-- == 0) return entry.name;
+  }
+  return nullptr;
+}
 
 }  // namespace hostemu::detail

@@ -197,10 +197,14 @@ CallResult Host::Set(const Value &object, std::string_view property, Value value
   return detail::SetProperty(*state_, object, property, std::move(value));
 }
 
-void Host::FailCalls(std::string_view entryPoint, int count, int skip) {
+bool Host::FailCalls(std::string_view entryPoint, int skip, int count) {
   std::optional<detail::EntryPoint> ep = detail::EntryPointByName(entryPoint);
-  if (ep) state_->PlanFailure(*ep, count, skip);
+  if (!ep || !detail::Failable(*ep) || skip < 0 || count < 1) return false;
+  state_->PlanFailure(*ep, skip, count);
+  return true;
 }
+
+const char *Host::FailableCall(size_t index) { return detail::FailableEntryPoint(index); }
 
 int Host::lookups(std::string_view name) const { return state_->lookups(name); }
 

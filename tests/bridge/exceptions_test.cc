@@ -108,7 +108,7 @@ TEST_F(Raising, WithoutREALBuildStringTheMessageIsNil) {
 TEST_F(Raising, AMessageStringThatCannotBeMadeGivesANilMessage) {
   Start();
   hostemu::Accounting before = plugin->Snapshot();
-  plugin->host.FailCalls("REALBuildString");
+  ASSERT_TRUE(plugin->host.FailCalls("REALBuildString", 0, 1));
   {
     std::optional<hostemu::ExceptionInfo> raised = Raise(NilCase());
     ASSERT_TRUE(raised.has_value());
@@ -129,7 +129,7 @@ TEST_F(Raising, WithoutRuntimeRaiseExceptionNothingIsRaisedAndNothingKept) {
 TEST_F(Raising, WhenNoExceptionCanBeMadeNothingIsRaisedAndTheMessageIsGivenBack) {
   Start();
   hostemu::Accounting before = plugin->Snapshot();
-  plugin->host.FailCalls("PluginNewInstance", 2);
+  ASSERT_TRUE(plugin->host.FailCalls("PluginNewInstance", 0, 2));
   EXPECT_FALSE(Raise(NilCase()).has_value());
   EXPECT_EQ(plugin->host.calls("REALBuildString"), 1);
   EXPECT_EQ(plugin->host.calls("RuntimeRaiseException"), 0);
@@ -138,7 +138,7 @@ TEST_F(Raising, WhenNoExceptionCanBeMadeNothingIsRaisedAndTheMessageIsGivenBack)
 
 TEST_F(Raising, WhenTheNamedClassCannotBeMadeARuntimeExceptionIsRaised) {
   Start();
-  plugin->host.FailCalls("PluginNewInstance", 1);
+  ASSERT_TRUE(plugin->host.FailCalls("PluginNewInstance", 0, 1));
   std::optional<hostemu::ExceptionInfo> raised = Raise(NilCase());
   ASSERT_TRUE(raised.has_value());
   EXPECT_EQ(raised->className, "RuntimeException");

@@ -55,7 +55,7 @@ TEST(OSTypeFailure, ATextWithoutMacRomanGivesFourSpaces) {
   PluginHost plugin(HostAt(2013.03));
   Value s = plugin.host.NewString("TEXT", kREALTextEncodingUTF8);
   hostemu::Accounting before = plugin.Snapshot();
-  plugin.host.FailCalls("PluginGetStringData");
+  ASSERT_TRUE(plugin.host.FailCalls("PluginGetStringData", 0, 1));
   EXPECT_EQ(REALstringToOSType(static_cast<REALstring>(s.handle())), 0x20202020u);
   plugin.ExpectSettled(before);
 }

@@ -74,7 +74,7 @@ TEST(StringDataHostRoute, AFailedRequestLeavesTheRecordAlone) {
   PluginHost plugin(HostAt(2013.03));
   Value s = plugin.host.NewString("abc");
   hostemu::Accounting before = plugin.Snapshot();
-  plugin.host.FailCalls("PluginGetStringData");
+  ASSERT_TRUE(plugin.host.FailCalls("PluginGetStringData", 0, 1));
   REALstringData record = Patterned();
   StringDataRoute route;
   EXPECT_FALSE(REALGetStringData(StringOf(s), kREALTextEncodingUTF8, &record, &route));
@@ -136,7 +136,7 @@ TEST(StringDataCopyRouteFailures, AConversionThatGivesNilGivesFalse) {
   PluginHost plugin(HostAt(2013.03, {"PluginGetStringData"}));
   Value s = plugin.host.NewString("abc", kREALTextEncodingUTF8);
   hostemu::Accounting before = plugin.Snapshot();
-  plugin.host.FailCalls("REALConvertString");
+  ASSERT_TRUE(plugin.host.FailCalls("REALConvertString", 0, 1));
   REALstringData record = Patterned();
   StringDataRoute route;
   EXPECT_FALSE(REALGetStringData(StringOf(s), kREALTextEncodingMacRoman, &record, &route));
@@ -265,7 +265,7 @@ TEST(StringDataHolderFailure, AFailedRequestLeavesTheHolderEmpty) {
   PluginHost plugin(HostAt(2013.03));
   Value s = plugin.host.NewString("abc");
   hostemu::Accounting before = plugin.Snapshot();
-  plugin.host.FailCalls("PluginGetStringData");
+  ASSERT_TRUE(plugin.host.FailCalls("PluginGetStringData", 0, 1));
   {
     rbData holder(StringOf(s));
     EXPECT_EQ(holder.data, nullptr);

@@ -164,7 +164,7 @@ TEST(TextNoEncoding, ATextThatCannotBeRebuiltIsEmpty) {
   PluginHost plugin(HostAt(2013.03));
   Value s = plugin.host.NewString("\x41\xE9", kREALTextEncodingUnknown);
   hostemu::Accounting before = plugin.Snapshot();
-  plugin.host.FailCalls("REALBuildString");
+  ASSERT_TRUE(plugin.host.FailCalls("REALBuildString", 0, 1));
   {
     rbText t(StringOf(s));
     EXPECT_EQ(t.GetUTF8(), Empty());
@@ -220,7 +220,7 @@ TEST(TextRoutes, AFailedStringDataRequestLeavesTheViewEmptyForGood) {
   hostemu::Accounting before = plugin.Snapshot();
   {
     rbText t(StringOf(s));
-    plugin.host.FailCalls("PluginGetStringData");
+    ASSERT_TRUE(plugin.host.FailCalls("PluginGetStringData", 0, 1));
     EXPECT_EQ(t.GetUTF8(), Empty());
     EXPECT_EQ(t.GetUTF8(), Empty());
     EXPECT_EQ(plugin.host.calls("PluginGetStringData"), 1);

@@ -2,6 +2,9 @@
 // when they do, and count how often they are called.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "cf_test_support.h"
 #include "creators.h"
 
@@ -44,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, EveryCreatorFaultTest, testing::ValuesIn(AllCrea
                          CreatorTestName);
 
 TEST_F(FaultTest, FaultsOnOneCallLeaveTheOthersAlone) {
-  ASSERT_TRUE(CFTestingFailNextCalls("CFURLCopyLastPathComponent", 1));
+  ASSERT_TRUE(CFTestingFailCalls("CFURLCopyLastPathComponent", 0, 1));
   OwnedURL url(MakeURL("/a/b"));
   ASSERT_TRUE(url);
   OwnedURL parent(CFURLCreateCopyDeletingLastPathComponent(nullptr, url.get()));
@@ -55,13 +58,17 @@ TEST_F(FaultTest, FaultsOnOneCallLeaveTheOthersAlone) {
   EXPECT_TRUE(worked);
 }
 
-TEST_F(FaultTest, ZeroCountClearsAndResetForgetsEverything) {
-  ASSERT_TRUE(CFTestingFailNextCalls("CFURLCreateFromFileSystemRepresentation", 3));
-  ASSERT_TRUE(CFTestingFailCalls("CFURLCreateFromFileSystemRepresentation", 5, 0));
-  OwnedURL cleared(MakeURL("/a"));
-  EXPECT_TRUE(cleared);
+TEST_F(FaultTest, SettingAgainReplacesAndResetForgetsEverything) {
+  ASSERT_TRUE(CFTestingFailCalls("CFURLCreateFromFileSystemRepresentation", 0, 3));
+  ASSERT_TRUE(CFTestingFailCalls("CFURLCreateFromFileSystemRepresentation", 1, 1));
+  OwnedURL first(MakeURL("/a"));
+  OwnedURL second(MakeURL("/a"));
+  OwnedURL third(MakeURL("/a"));
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  EXPECT_TRUE(third);
 
-  ASSERT_TRUE(CFTestingFailNextCalls("CFStringCreateWithCharacters", 3));
+  ASSERT_TRUE(CFTestingFailCalls("CFStringCreateWithCharacters", 0, 3));
   CFTestingResetFaults();
   EXPECT_EQ(CFTestingCallCount("CFURLCreateFromFileSystemRepresentation"), 0);
   OwnedString after_reset(MakeString(u"a"));
@@ -69,11 +76,20 @@ TEST_F(FaultTest, ZeroCountClearsAndResetForgetsEverything) {
   EXPECT_EQ(CFTestingCallCount("CFStringCreateWithCharacters"), 1);
 }
 
-TEST_F(FaultTest, UnknownNamesAndNegativeNumbersAreRefused) {
-  EXPECT_FALSE(CFTestingFailNextCalls("CFURLGetFSRef", 1));
-  EXPECT_FALSE(CFTestingFailNextCalls("cfstringcreatemutablecopy", 1));
-  EXPECT_FALSE(CFTestingFailNextCalls(nullptr, 1));
-  EXPECT_FALSE(CFTestingFailNextCalls("CFStringCreateMutableCopy", -1));
+TEST_F(FaultTest, ListsEveryCreatingCall) {
+  std::set<std::string> listed;
+  for (CFIndex i = 0; const char *call = CFTestingFailableCall(i); ++i) listed.insert(call);
+  std::set<std::string> creators;
+  for (const Creator &creator : AllCreators()) creators.insert(creator.name);
+  EXPECT_EQ(listed, creators);
+  EXPECT_EQ(CFTestingFailableCall(-1), nullptr);
+}
+
+TEST_F(FaultTest, UnknownNamesAndBadNumbersAreRefused) {
+  EXPECT_FALSE(CFTestingFailCalls("CFURLGetFSRef", 0, 1));
+  EXPECT_FALSE(CFTestingFailCalls("cfstringcreatemutablecopy", 0, 1));
+  EXPECT_FALSE(CFTestingFailCalls(nullptr, 0, 1));
+  EXPECT_FALSE(CFTestingFailCalls("CFStringCreateMutableCopy", 0, 0));
   EXPECT_FALSE(CFTestingFailCalls("CFStringCreateMutableCopy", -1, 1));
   EXPECT_EQ(CFTestingCallCount("CFRelease"), -1);
   OwnedString source(MakeString(u"a"));

@@ -150,7 +150,7 @@ TEST_F(AsyncTest, ResultsAndErrorsArriveThroughIoResult) {
 
 TEST_F(AsyncTest, InjectedFaultCompletesTheRequestInItsTurn) {
   FSIORefNum fork = Open(MakeFile("file", "abc"), false, fsRdWrPerm);
-  ASSERT_EQ(FMTestFailNext("PBWriteForkAsync", 1, ioErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("PBWriteForkAsync", 0, 1, ioErr), noErr);
   std::string bytes = "zz";
   FSForkIOParam failing = Request(fork, bytes.data(), 2);
   FSForkIOParam next = Request(fork, bytes.data(), 2);

@@ -3,6 +3,9 @@
 #include <errno.h>
 #include <string.h>
 
+#include <set>
+#include <string>
+
 #include "fm_fixture.h"
 
 namespace fmtest {
@@ -11,7 +14,7 @@ namespace {
 class FaultsTest : public FileManagerTest {
  protected:
   static FMTestFault Fault(const char* call, OSErr result) {
-    return {call, result, 0, 0, 1, kFMTestAnyPermission, kFMTestAnyFork};
+    return {call, 0, 1, result, 0, kFMTestAnyPermission, kFMTestAnyFork};
   }
   OSErr OpenResult(const FSRef& ref, bool resource, SInt8 permission) {
     HFSUniStr255 name;
@@ -27,21 +30,19 @@ class FaultsTest : public FileManagerTest {
 
 TEST_F(FaultsTest, NextCallsFailThenTheFaultIsSpent) {
   FSRef ref = MakeFile("file");
-  ASSERT_EQ(FMTestFailNext("FSGetCatalogInfo", 2, ioErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("FSGetCatalogInfo", 0, 2, ioErr), noErr);
   FSCatalogInfo info;
   EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr), ioErr);
   EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr), ioErr);
   EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr), noErr);
   // Other calls are not affected meanwhile.
-  ASSERT_EQ(FMTestFailNext("FSGetCatalogInfo", 1, ioErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("FSGetCatalogInfo", 0, 1, ioErr), noErr);
   EXPECT_EQ(OpenResult(ref, false, fsRdPerm), noErr);
   EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr), ioErr);
 }
 
-TEST_F(FaultsTest, AfterLetsMatchingCallsThroughFirst) {
-  FMTestFault fault = Fault("FSGetDataForkName", mFulErr);
-  fault.after = 2;
-  ASSERT_EQ(FMTestInjectFault(&fault), noErr);
+TEST_F(FaultsTest, SkipLetsMatchingCallsThroughFirst) {
+  ASSERT_EQ(FMTestFailCalls("FSGetDataForkName", 2, 1, mFulErr), noErr);
   HFSUniStr255 name;
   EXPECT_EQ(FSGetDataForkName(&name), noErr);
   EXPECT_EQ(FSGetDataForkName(&name), noErr);
@@ -96,24 +97,24 @@ TEST_F(FaultsTest, SystemErrorsMapToTheFileManagerCodes) {
 
 TEST_F(FaultsTest, FailedCallsChangeNothing) {
   FSRef ref = MakeFile("file", "abc");
-  ASSERT_EQ(FMTestFailNext("FSDeleteObject", 1, fBsyErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("FSDeleteObject", 0, 1, fBsyErr), noErr);
   EXPECT_EQ(FSDeleteObject(&ref), fBsyErr);
   EXPECT_TRUE(Exists(Path("file")));
 
   FSIORefNum fork = Open(ref, false, fsRdWrPerm);
-  ASSERT_EQ(FMTestFailNext("PBWriteForkSync", 1, ioErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("PBWriteForkSync", 0, 1, ioErr), noErr);
   UInt32 actual = 9;
   EXPECT_EQ(Write(fork, "zz", &actual), ioErr);
   EXPECT_EQ(actual, 0u);
   SInt64 mark = -1;
   EXPECT_EQ(FSGetForkPosition(fork, &mark), noErr);
   EXPECT_EQ(mark, 0);
-  ASSERT_EQ(FMTestFailNext("FSSetForkSize", 1, ioErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("FSSetForkSize", 0, 1, ioErr), noErr);
   EXPECT_EQ(FSSetForkSize(fork, fsFromStart, 0), ioErr);
   SInt64 size = -1;
   EXPECT_EQ(FSGetForkSize(fork, &size), noErr);
   EXPECT_EQ(size, 3);
-  ASSERT_EQ(FMTestFailNext("FSCreateFileUnicode", 1, dskFulErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("FSCreateFileUnicode", 0, 1, dskFulErr), noErr);
   FSRef folder = Ref(dir());
   std::u16string name = U16("new");
   EXPECT_EQ(FSCreateFileUnicode(&folder, 3, reinterpret_cast<const UniChar*>(name.data()), kFSCatInfoNone,
@@ -126,24 +127,29 @@ TEST_F(FaultsTest, FailedCallsChangeNothing) {
 
 TEST_F(FaultsTest, FailingCloseStillReleasesThePath) {
   FSIORefNum fork = Open(MakeFile("file"), false, fsRdPerm);
-  ASSERT_EQ(FMTestFailNext("FSCloseFork", 1, ioErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("FSCloseFork", 0, 1, ioErr), noErr);
   EXPECT_EQ(FSCloseFork(fork), ioErr);
   EXPECT_EQ(FMTestOpenForkCount(), 0);
   EXPECT_EQ(FSCloseFork(fork), rfNumErr);
 }
 
-TEST_F(FaultsTest, EveryCallCanBeFailedByName) {
-  const char* calls[] = {
+TEST_F(FaultsTest, EveryCallIsListedAndCanBeFailedByName) {
+  const std::set<std::string> calls = {
       "FSGetDataForkName", "FSGetResourceForkName", "FSOpenFork",        "FSCloseFork",
       "FSFlushFork",       "FSGetForkCBInfo",       "FSGetForkSize",     "FSSetForkSize",
       "FSGetForkPosition", "FSSetForkPosition",     "FSAllocateFork",    "PBReadForkSync",
       "PBWriteForkSync",   "PBReadForkAsync",       "PBWriteForkAsync",  "FSGetCatalogInfo",
       "FSCreateFileUnicode", "FSDeleteObject",      "FSPathMakeRef",
   };
-  for (const char* call : calls) EXPECT_EQ(FMTestFailNext(call, 1, ioErr), noErr) << call;
-  EXPECT_EQ(FMTestFailNext("FSOpenDF", 1, ioErr), paramErr);
-  EXPECT_EQ(FMTestFailNext("FSOpenFork", 0, ioErr), paramErr);
-  EXPECT_EQ(FMTestFailNext(nullptr, 1, ioErr), paramErr);
+  std::set<std::string> listed;
+  for (int32_t i = 0; const char* call = FMTestFailableCall(i); ++i) listed.insert(call);
+  EXPECT_EQ(listed, calls);
+  EXPECT_EQ(FMTestFailableCall(-1), nullptr);
+  for (const std::string& call : calls) EXPECT_EQ(FMTestFailCalls(call.c_str(), 0, 1, ioErr), noErr) << call;
+  EXPECT_EQ(FMTestFailCalls("FSOpenDF", 0, 1, ioErr), paramErr);
+  EXPECT_EQ(FMTestFailCalls("FSOpenFork", 0, 0, ioErr), paramErr);
+  EXPECT_EQ(FMTestFailCalls("FSOpenFork", -1, 1, ioErr), paramErr);
+  EXPECT_EQ(FMTestFailCalls(nullptr, 0, 1, ioErr), paramErr);
   EXPECT_EQ(FMTestInjectFault(nullptr), paramErr);
   // Each one fails once.
   FSRef ref;

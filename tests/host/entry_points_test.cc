@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "file_manager.h"
 #include "support.h"
@@ -82,7 +84,7 @@ class FaultInjection : public ::testing::TestWithParam<FailCase> {};
 TEST_P(FaultInjection, FailsTheChosenCallsOnly) {
   Host host;
   const FailCase &c = GetParam();
-  host.FailCalls(c.entryPoint, 2, 1);
+  ASSERT_TRUE(host.FailCalls(c.entryPoint, 1, 2));
   std::vector<bool> outcomes;
   for (int i = 0; i < 4; ++i) outcomes.push_back(c.succeeds(host));
   EXPECT_EQ(outcomes, (std::vector<bool>{true, false, false, true})) << c.entryPoint;
@@ -90,57 +92,76 @@ TEST_P(FaultInjection, FailsTheChosenCallsOnly) {
   EXPECT_EQ(host.Live().strings, 0) << "every string made was released";
 }
 
+const FailCase kFailCases[] = {
+    FailCase{"PluginNewInstance",
+             [](Host &) {
+               REALobject o = Entry<PluginNewInstanceProc>("PluginNewInstance")("RuntimeException");
+               if (o) Entry<REALUnlockObjectProc>("REALUnlockObject")(o);
+               return o != nullptr;
+             }},
+    FailCase{"newMemoryBlock",
+             [](Host &) {
+               REALmemoryBlock m = Entry<newMemoryBlockProc>("newMemoryBlock")(8);
+               Value::Adopt(Kind::MemoryBlock, m);
+               return m != nullptr;
+             }},
+    FailCase{"REALBuildString",
+             [](Host &) {
+               REALstring s = Entry<REALBuildStringProc>("REALBuildString")("ab", 2);
+               if (s) Entry<REALUnlockStringProc>("REALUnlockString")(s);
+               return s != nullptr;
+             }},
+    FailCase{"REALConvertString",
+             [](Host &host) {
+               Value s = host.NewString("ab", kREALTextEncodingASCII);
+               REALstring c = Entry<REALConvertStringProc>("REALConvertString")(
+                   static_cast<REALstring>(s.handle()), kREALTextEncodingUTF8);
+               if (c) Entry<REALUnlockStringProc>("REALUnlockString")(c);
+               return c != nullptr;
+             }},
+    FailCase{"PluginGetStringData",
+             [](Host &host) {
+               Value s = host.NewString("ab");
+               REALstringData data;
+               bool ok = Entry<PluginGetStringDataProc>("PluginGetStringData")(
+                   static_cast<REALstring>(s.handle()), kREALTextEncodingUTF8, &data);
+               if (ok) Entry<PluginDisposeStringDataProc>("PluginDisposeStringData")(&data);
+               return ok;
+             }},
+    FailCase{"memoryBlockGetPtr",
+             [](Host &host) {
+               Value m = host.NewMemoryBlock(4);
+               return Entry<memoryBlockGetPtrProc>("memoryBlockGetPtr")(
+                          static_cast<REALmemoryBlock>(m.handle())) != nullptr;
+             }},
+    FailCase{"REALFSRefFromFolderItem", [](Host &host) {
+               Value f = host.NewFolderItem("/");
+               FSRef ref;
+               return Entry<REALFSRefFromFolderItemProc>("REALFSRefFromFolderItem")(
+                          static_cast<REALfolderItem>(f.handle()), &ref, nullptr) != 0;
+             }},
+};
+
 INSTANTIATE_TEST_SUITE_P(
-    EntryPoints, FaultInjection,
-    ::testing::Values(
-        FailCase{"PluginNewInstance",
-                 [](Host &) {
-                   REALobject o = Entry<PluginNewInstanceProc>("PluginNewInstance")("RuntimeException");
-                   if (o) Entry<REALUnlockObjectProc>("REALUnlockObject")(o);
-                   return o != nullptr;
-                 }},
-        FailCase{"newMemoryBlock",
-                 [](Host &) {
-                   REALmemoryBlock m = Entry<newMemoryBlockProc>("newMemoryBlock")(8);
-                   Value::Adopt(Kind::MemoryBlock, m);
-                   return m != nullptr;
-                 }},
-        FailCase{"REALBuildString",
-                 [](Host &) {
-                   REALstring s = Entry<REALBuildStringProc>("REALBuildString")("ab", 2);
-                   if (s) Entry<REALUnlockStringProc>("REALUnlockString")(s);
-                   return s != nullptr;
-                 }},
-        FailCase{"REALConvertString",
-                 [](Host &host) {
-                   Value s = host.NewString("ab", kREALTextEncodingASCII);
-                   REALstring c = Entry<REALConvertStringProc>("REALConvertString")(
-                       static_cast<REALstring>(s.handle()), kREALTextEncodingUTF8);
-                   if (c) Entry<REALUnlockStringProc>("REALUnlockString")(c);
-                   return c != nullptr;
-                 }},
-        FailCase{"PluginGetStringData",
-                 [](Host &host) {
-                   Value s = host.NewString("ab");
-                   REALstringData data;
-                   bool ok = Entry<PluginGetStringDataProc>("PluginGetStringData")(
-                       static_cast<REALstring>(s.handle()), kREALTextEncodingUTF8, &data);
-                   if (ok) Entry<PluginDisposeStringDataProc>("PluginDisposeStringData")(&data);
-                   return ok;
-                 }},
-        FailCase{"memoryBlockGetPtr",
-                 [](Host &host) {
-                   Value m = host.NewMemoryBlock(4);
-                   return Entry<memoryBlockGetPtrProc>("memoryBlockGetPtr")(
-                              static_cast<REALmemoryBlock>(m.handle())) != nullptr;
-                 }},
-        FailCase{"REALFSRefFromFolderItem", [](Host &host) {
-                   Value f = host.NewFolderItem("/");
-                   FSRef ref;
-                   return Entry<REALFSRefFromFolderItemProc>("REALFSRefFromFolderItem")(
-                              static_cast<REALfolderItem>(f.handle()), &ref, nullptr) != 0;
-                 }}),
+    EntryPoints, FaultInjection, ::testing::ValuesIn(kFailCases),
     [](const ::testing::TestParamInfo<FailCase> &p) { return std::string(p.param.entryPoint); });
+
+TEST(FaultInjectionControls, ListEveryFailableEntryPointAndRefuseTheRest) {
+  Host host;
+  std::set<std::string> listed;
+  for (size_t i = 0; const char *name = Host::FailableCall(i); ++i) listed.insert(name);
+  std::set<std::string> failable;
+  for (const FailCase &c : kFailCases) failable.insert(c.entryPoint);
+  EXPECT_EQ(listed, failable);
+  EXPECT_FALSE(host.FailCalls("REALUnlockString", 0, 1)) << "it cannot fail";
+  EXPECT_FALSE(host.FailCalls("REALBuildStrin", 0, 1));
+  EXPECT_FALSE(host.FailCalls("REALBuildString", -1, 1));
+  EXPECT_FALSE(host.FailCalls("REALBuildString", 0, 0));
+  auto build = Entry<REALBuildStringProc>("REALBuildString");
+  REALstring s = build("a", 1);
+  EXPECT_NE(s, nullptr) << "a refused fault sets nothing";
+  if (s) Entry<REALUnlockStringProc>("REALUnlockString")(s);
+}
 
 TEST(MemoryBlocks, HoldZeroFilledBytesOfTheirSize) {
   Host host;

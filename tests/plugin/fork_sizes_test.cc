@@ -97,10 +97,10 @@ TEST_F(PluginForkSizes, CatalogFailureGivesZero) {
   WriteFile("f", "0123456789");
   Value item = Item("f");
   for (const char *method : kSizeMethods) {
-    ASSERT_EQ(FMTestFailNext("FSGetCatalogInfo", 1, ioErr), noErr);
+    ASSERT_EQ(FMTestFailCalls("FSGetCatalogInfo", 0, 1, ioErr), noErr);
     EXPECT_EQ(Call(item, method).value.int64(), 0) << method;
   }
-  host().FailCalls("REALFSRefFromFolderItem");
+  ASSERT_TRUE(host().FailCalls("REALFSRefFromFolderItem", 0, 1));
   EXPECT_EQ(Call(item, "LogicalFileDataLengthQZT").value.int64(), 0);
 }
 
@@ -154,7 +154,7 @@ TEST_F(PluginForkSizes, EmptyingOneForkKeepsTheOther) {
 
 TEST_F(PluginForkSizes, EmptyingThatCannotOpenChangesNothing) {
   WriteFile("f", "0123456789");
-  FMTestFault refusal{"FSOpenFork", afpAccessDenied, 0, 0, 1, fsWrPerm, kFMTestAnyFork};
+  FMTestFault refusal{"FSOpenFork", 0, 1, afpAccessDenied, 0, fsWrPerm, kFMTestAnyFork};
   ASSERT_EQ(FMTestInjectFault(&refusal), noErr);
   CallResult result = Call(Item("f"), "DeleteDataForkQZT");
   EXPECT_FALSE(result.exception);
@@ -164,8 +164,8 @@ TEST_F(PluginForkSizes, EmptyingThatCannotOpenChangesNothing) {
     const char *what;
     std::function<void()> inject;
   } cases[] = {
-      {"fork name", [] { FMTestFailNext("FSGetDataForkName", 1, ioErr); }},
-      {"folderitem reference", [this] { host().FailCalls("REALFSRefFromFolderItem"); }},
+      {"fork name", [] { FMTestFailCalls("FSGetDataForkName", 0, 1, ioErr); }},
+      {"folderitem reference", [this] { ASSERT_TRUE(host().FailCalls("REALFSRefFromFolderItem", 0, 1)); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,7 +175,7 @@ TEST_F(PluginForkSizes, EmptyingThatCannotOpenChangesNothing) {
   }
 
   // A refused size change is not reported, and the fork is still closed.
-  ASSERT_EQ(FMTestFailNext("FSSetForkSize", 1, ioErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("FSSetForkSize", 0, 1, ioErr), noErr);
   EXPECT_FALSE(Call(Item("f"), "DeleteDataForkQZT").exception);
   EXPECT_EQ(ReadFile("f"), "0123456789");
   EXPECT_EQ(FMTestOpenForkCount(), 0);

@@ -100,10 +100,10 @@ TEST_F(PluginIntegers, ReadsThatMeetTheEndGiveZero) {
 TEST_F(PluginIntegers, WithoutAForkOrWhenRefused) {
   WriteFile("f", "\x01\x02\x03\x04");
   Value stream = Open("f", true);
-  ASSERT_EQ(FMTestFailNext("PBReadForkSync", 1, ioErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("PBReadForkSync", 0, 1, ioErr), noErr);
   EXPECT_EQ(Call(stream, "ReadLong").value.integer(), 0);
   EXPECT_EQ(Lasterror(stream), ioErr);
-  ASSERT_EQ(FMTestFailNext("PBWriteForkSync", 1, dskFulErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("PBWriteForkSync", 0, 1, dskFulErr), noErr);
   Call(stream, "WriteShort", {Value::Integer(7)});
   EXPECT_EQ(Lasterror(stream), dskFulErr);
 

@@ -68,7 +68,7 @@ TEST_F(PluginOpening, CanWriteReportsTheWritePermission) {
 
 TEST_F(PluginOpening, WriteAccessRefusedGivesNilNotAReadOnlyStream) {
   WriteFile("f", "0123");
-  FMTestFault fault{"FSOpenFork", afpAccessDenied, 0, 0, 1, fsRdWrPerm, kFMTestAnyFork};
+  FMTestFault fault{"FSOpenFork", 0, 1, afpAccessDenied, 0, fsRdWrPerm, kFMTestAnyFork};
   ASSERT_EQ(FMTestInjectFault(&fault), noErr);
   CallResult result = Call(Item("f"), "OpenAsLargeBinaryStreamQZT", {Value::Boolean(true)});
   EXPECT_TRUE(result.value.isNil());
@@ -80,7 +80,7 @@ TEST_F(PluginOpening, WriteAccessRefusedGivesNilNotAReadOnlyStream) {
 
 TEST_F(PluginOpening, ForkInformationUnavailableLeavesCanWriteFalse) {
   WriteFile("f", "0123");
-  ASSERT_EQ(FMTestFailNext("FSGetForkCBInfo", 1, ioErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("FSGetForkCBInfo", 0, 1, ioErr), noErr);
   Value stream = Open("f", true);
   EXPECT_FALSE(Get(stream, "CanWrite").value.boolean());
   Write(stream, "ab");
@@ -138,12 +138,12 @@ TEST_F(PluginOpening, CreateOnAVolumeRootGivesNil) {
 
 TEST_F(PluginOpening, NoInstanceLeavesNoForkAndNoNewFile) {
   WriteFile("f", "0123");
-  host().FailCalls("PluginNewInstance");
+  ASSERT_TRUE(host().FailCalls("PluginNewInstance", 0, 1));
   EXPECT_TRUE(Call(Item("f"), "OpenAsLargeBinaryStreamQZT", {Value::Boolean(true)}).value.isNil());
   EXPECT_EQ(FMTestOpenForkCount(), 0);
   EXPECT_EQ(ReadFile("f"), "0123");
 
-  host().FailCalls("PluginNewInstance");
+  ASSERT_TRUE(host().FailCalls("PluginNewInstance", 0, 1));
   EXPECT_TRUE(Call(Item("new"), "CreateResStreamQZT", {Text("TEXT"), Text("ttxt")}).value.isNil());
   EXPECT_EQ(FMTestOpenForkCount(), 0);
   EXPECT_EQ(Listing(), std::vector<std::string>{"f"});
@@ -172,15 +172,15 @@ TEST_F(PluginOpening, FailuresOnTheWayToAStream) {
     bool newFileRemains;   // an empty "new" is on disk afterwards
   };
   const Case cases[] = {
-      {"data fork name", [] { FMTestFailNext("FSGetDataForkName", 1, ioErr); },
+      {"data fork name", [] { FMTestFailCalls("FSGetDataForkName", 0, 1, ioErr); },
        "CreateLargeBinaryStreamQZT", true, false},
-      {"resource fork name", [] { FMTestFailNext("FSGetResourceForkName", 1, ioErr); },
+      {"resource fork name", [] { FMTestFailCalls("FSGetResourceForkName", 0, 1, ioErr); },
        "CreateResStreamQZT", true, false},
-      {"folderitem reference", [this] { host().FailCalls("REALFSRefFromFolderItem"); },
+      {"folderitem reference", [this] { ASSERT_TRUE(host().FailCalls("REALFSRefFromFolderItem", 0, 1)); },
        "CreateLargeBinaryStreamQZT", true, false},
-      {"creation", [] { FMTestFailNext("FSCreateFileUnicode", 1, dskFulErr); },
+      {"creation", [] { FMTestFailCalls("FSCreateFileUnicode", 0, 1, dskFulErr); },
        "CreateLargeBinaryStreamQZT", false, false},
-      {"fork of the new file", [] { FMTestFailNext("FSOpenFork", 1, ioErr); },
+      {"fork of the new file", [] { FMTestFailCalls("FSOpenFork", 0, 1, ioErr); },
        "CreateResStreamQZT", false, true},
   };
   for (const Case &c : cases) {
@@ -214,13 +214,13 @@ TEST_F(PluginOpening, OpenFailuresGiveNil) {
     const char *method;
   };
   const Case cases[] = {
-      {"data fork name", [] { FMTestFailNext("FSGetDataForkName", 1, ioErr); },
+      {"data fork name", [] { FMTestFailCalls("FSGetDataForkName", 0, 1, ioErr); },
        "OpenAsLargeBinaryStreamQZT"},
-      {"resource fork name", [] { FMTestFailNext("FSGetResourceForkName", 1, ioErr); },
+      {"resource fork name", [] { FMTestFailCalls("FSGetResourceForkName", 0, 1, ioErr); },
        "OpenAsResStreamQZT"},
-      {"folderitem reference", [this] { host().FailCalls("REALFSRefFromFolderItem"); },
+      {"folderitem reference", [this] { ASSERT_TRUE(host().FailCalls("REALFSRefFromFolderItem", 0, 1)); },
        "OpenAsLargeBinaryStreamQZT"},
-      {"opening the fork", [] { FMTestFailNext("FSOpenFork", 1, fnOpnErr); },
+      {"opening the fork", [] { FMTestFailCalls("FSOpenFork", 0, 1, fnOpnErr); },
        "OpenAsResStreamQZT"},
   };
   for (const Case &c : cases) {

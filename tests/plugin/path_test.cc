@@ -137,7 +137,7 @@ TEST_F(PluginPath, CoreFoundationFailuresReleaseEverything) {
     SCOPED_TRACE(call);
     WriteFile("f", "old");
     CFIndex liveBefore = CFTestingLiveObjectCount();
-    ASSERT_TRUE(CFTestingFailNextCalls(call, 1));
+    ASSERT_TRUE(CFTestingFailCalls(call, 0, 1));
     CallResult result = Shared("Create", {Text(PathOf("f")), Value(), Value()});
     EXPECT_TRUE(result.value.isNil());
     EXPECT_EQ(CFTestingCallCount(call), 1);
@@ -149,7 +149,7 @@ TEST_F(PluginPath, CoreFoundationFailuresReleaseEverything) {
 
 TEST_F(PluginPath, LeafWithoutAMutableCopyIsCreatedAsGiven) {
   CFIndex liveBefore = CFTestingLiveObjectCount();
-  ASSERT_TRUE(CFTestingFailNextCalls("CFStringCreateMutableCopy", 1));
+  ASSERT_TRUE(CFTestingFailCalls("CFStringCreateMutableCopy", 0, 1));
   Value stream = Shared("Create", {Text(PathOf("caf\xC3\xA9")), Value(), Value()}).value;
   ASSERT_FALSE(stream.isNil());
   EXPECT_EQ(Listing(), std::vector<std::string>{"caf\xC3\xA9"});
@@ -158,7 +158,7 @@ TEST_F(PluginPath, LeafWithoutAMutableCopyIsCreatedAsGiven) {
 
 TEST_F(PluginPath, FailuresAfterCreation) {
   // The fork of the new file cannot be opened: the empty file stays.
-  ASSERT_EQ(FMTestFailNext("FSOpenFork", 1, ioErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("FSOpenFork", 0, 1, ioErr), noErr);
   EXPECT_TRUE(Shared("Create", {Text(PathOf("f")), Value(), Value()}).value.isNil());
   EXPECT_EQ(Listing(), std::vector<std::string>{"f"});
   FMTestResetFaults();
@@ -167,7 +167,7 @@ TEST_F(PluginPath, FailuresAfterCreation) {
   // CoreFoundation object is released exactly once.
   std::filesystem::remove(PathOf("f"));
   CFIndex liveBefore = CFTestingLiveObjectCount();
-  host().FailCalls("PluginNewInstance");
+  ASSERT_TRUE(host().FailCalls("PluginNewInstance", 0, 1));
   EXPECT_TRUE(Shared("CreateResStream", {Text(PathOf("g")), Text("TEXT"), Value()}).value.isNil());
   EXPECT_TRUE(Listing().empty());
   EXPECT_EQ(FMTestOpenForkCount(), 0);
@@ -175,7 +175,7 @@ TEST_F(PluginPath, FailuresAfterCreation) {
 
   // Opening: the fork is closed again.
   WriteFile("f", "0123");
-  host().FailCalls("PluginNewInstance");
+  ASSERT_TRUE(host().FailCalls("PluginNewInstance", 0, 1));
   EXPECT_TRUE(Shared("Open", {Text(PathOf("f")), Value::Boolean(true)}).value.isNil());
   EXPECT_EQ(FMTestOpenForkCount(), 0);
   EXPECT_EQ(ReadFile("f"), "0123");
@@ -183,12 +183,12 @@ TEST_F(PluginPath, FailuresAfterCreation) {
 
 TEST_F(PluginPath, FileManagerRefusalsGiveNil) {
   WriteFile("f", "0123");
-  ASSERT_EQ(FMTestFailNext("FSOpenFork", 1, fnOpnErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("FSOpenFork", 0, 1, fnOpnErr), noErr);
   EXPECT_TRUE(Shared("Open", {Text(PathOf("f")), Value::Boolean(true)}).value.isNil());
   EXPECT_EQ(FMTestOpenForkCount(), 0);
   EXPECT_EQ(ReadFile("f"), "0123");
 
-  ASSERT_EQ(FMTestFailNext("FSCreateFileUnicode", 1, dskFulErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("FSCreateFileUnicode", 0, 1, dskFulErr), noErr);
   EXPECT_TRUE(Shared("Create", {Text(PathOf("f")), Text("TEXT"), Value()}).value.isNil());
   EXPECT_TRUE(Listing().empty()) << "the old file was deleted first";
 }
@@ -205,7 +205,7 @@ TEST_F(PluginPath, ForkNameFailuresGiveNil) {
                {"FSGetResourceForkName", "CreateResStream", true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.method);
-    ASSERT_EQ(FMTestFailNext(c.call, 1, ioErr), noErr);
+    ASSERT_EQ(FMTestFailCalls(c.call, 0, 1, ioErr), noErr);
     CallResult result = c.create ? Shared(c.method, {Text(PathOf("f")), Value(), Value()})
                                  : Shared(c.method, {Text(PathOf("f")), Value::Boolean(true)});
     EXPECT_TRUE(result.value.isNil());

@@ -45,7 +45,7 @@ TEST_F(PluginProperties, CloseForgetsTheForkEvenWhenClosingFails) {
   EXPECT_EQ(Lasterror(stream), -1) << "Flush without a fork";
 
   Value failing = Open("f", true);
-  ASSERT_EQ(FMTestFailNext("FSCloseFork", 1, ioErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("FSCloseFork", 0, 1, ioErr), noErr);
   Close(failing);
   EXPECT_EQ(Lasterror(failing), ioErr);
   Close(failing);
@@ -160,7 +160,7 @@ TEST_F(PluginProperties, FileManagerRefusals) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.call);
-    ASSERT_EQ(FMTestFailNext(c.call, 1, ioErr), noErr);
+    ASSERT_EQ(FMTestFailCalls(c.call, 0, 1, ioErr), noErr);
     c.operation();
     EXPECT_EQ(Lasterror(stream), ioErr);
     c.afterwards();

@@ -137,7 +137,7 @@ TEST_F(PluginTransfers, NilOrUnreachableMemoryblockRaises) {
   EXPECT_EQ(Lasterror(stream), kUnchanged);
 
   Value block = Block("abcdefghij");
-  host().FailCalls("memoryBlockGetPtr");
+  ASSERT_TRUE(host().FailCalls("memoryBlockGetPtr", 0, 1));
   CallResult unreachable = Call(stream, "WriteBlock", {block, Value::Integer(10)});
   ASSERT_TRUE(unreachable.exception);
   EXPECT_EQ(unreachable.exception->className, "NilObjectException");
@@ -171,7 +171,7 @@ TEST_F(PluginTransfers, WriteBlockTakesTheCountOnTrustWithoutASize) {
 TEST_F(PluginTransfers, MemoryblockThatCannotBeMadeRaisesOutOfMemory) {
   WriteFile("f", "0123456789");
   Value stream = Open("f", false);
-  host().FailCalls("newMemoryBlock");
+  ASSERT_TRUE(host().FailCalls("newMemoryBlock", 0, 1));
   CallResult result = Call(stream, "ReadBlock", {Value::Integer(5)});
   EXPECT_TRUE(result.value.isNil());
   ASSERT_TRUE(result.exception);
@@ -188,20 +188,22 @@ TEST_F(PluginTransfers, ShortReadWithMemoryblocksRefused) {
   WriteFile("f", std::string(100, 'a') + std::string(30, 'z'));
   struct Case {
     const char *refused;
-    int count;
     int skip;
+    int count;
     bool handsOutBlock;
   } cases[] = {
       {"none", 0, 0, true},
-      {"the block of the count", 1, 0, true},
+      {"the block of the count", 0, 1, true},
       {"the block of the bytes read", 1, 1, false},
-      {"both", 2, 0, false},
+      {"both", 0, 2, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.refused);
     Value stream = Open("f", false);
     SetPosition(stream, 100);
-    if (c.count > 0) host().FailCalls("newMemoryBlock", c.count, c.skip);
+    if (c.count > 0) {
+      ASSERT_TRUE(host().FailCalls("newMemoryBlock", c.skip, c.count));
+    }
     CallResult result = Call(stream, "ReadBlock", {Value::Integer(100)});
     if (c.handsOutBlock) {
       EXPECT_EQ(BlockBytes(result.value), std::string(30, 'z')) << "exactly the bytes read";
@@ -221,7 +223,7 @@ TEST_F(PluginTransfers, MemoryblockWhoseBytesCannotBeReachedGivesNil) {
   WriteFile("f", "0123456789");
   Value stream = Open("f", false);
   SetPosition(stream, 7);
-  host().FailCalls("memoryBlockGetPtr");
+  ASSERT_TRUE(host().FailCalls("memoryBlockGetPtr", 0, 1));
   CallResult result = Call(stream, "ReadBlock", {Value::Integer(5)});
   EXPECT_TRUE(result.value.isNil());
   EXPECT_FALSE(result.exception) << "nothing is raised";
@@ -244,7 +246,7 @@ TEST_F(PluginTransfers, HostWithoutMemoryblocksRaisesOutOfMemory) {
 TEST_F(PluginTransfers, StringThatCannotBeBuiltGivesNil) {
   WriteFile("f", "0123456789");
   Value stream = Open("f", false);
-  host().FailCalls("REALBuildString");
+  ASSERT_TRUE(host().FailCalls("REALBuildString", 0, 1));
   CallResult result = Call(stream, "Read", {Value::Integer(4)});
   EXPECT_TRUE(result.value.isNil());
   EXPECT_FALSE(result.exception);
@@ -260,11 +262,11 @@ TEST_F(PluginTransfers, FileManagerRefusesTransfers) {
     const char *method;
   } cases[] = {{"PBReadForkSync", "ReadBlock"}, {"PBReadForkSync", "Read"}};
   for (const Case &c : cases) {
-    ASSERT_EQ(FMTestFailNext(c.call, 1, ioErr), noErr);
+    ASSERT_EQ(FMTestFailCalls(c.call, 0, 1, ioErr), noErr);
     EXPECT_TRUE(Call(stream, c.method, {Value::Integer(4)}).value.isNil()) << c.method;
     EXPECT_EQ(Lasterror(stream), ioErr) << c.method;
   }
-  ASSERT_EQ(FMTestFailNext("PBWriteForkSync", 2, wPrErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("PBWriteForkSync", 0, 2, wPrErr), noErr);
   Write(stream, "abcd");
   EXPECT_EQ(Lasterror(stream), wPrErr);
   Call(stream, "Write", {Text("abcd")});

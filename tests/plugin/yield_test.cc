@@ -153,10 +153,10 @@ TEST_F(PluginYieldTest, RefusedAsynchronousRequests) {
   WriteFile("f", "0123456789");
   Value stream = Open("f", true);
   Set(stream, "Yield", Value::Boolean(true));
-  ASSERT_EQ(FMTestFailNext("PBReadForkAsync", 1, ioErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("PBReadForkAsync", 0, 1, ioErr), noErr);
   EXPECT_TRUE(Call(stream, "ReadBlock", {Value::Integer(4)}).value.isNil());
   EXPECT_EQ(Lasterror(stream), ioErr);
-  ASSERT_EQ(FMTestFailNext("PBWriteForkAsync", 1, dskFulErr), noErr);
+  ASSERT_EQ(FMTestFailCalls("PBWriteForkAsync", 0, 1, dskFulErr), noErr);
   Call(stream, "WriteLong", {Value::Integer(1)});
   EXPECT_EQ(Lasterror(stream), dskFulErr);
   EXPECT_EQ(ReadFile("f"), "0123456789");

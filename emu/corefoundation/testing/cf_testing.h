@@ -13,17 +13,16 @@ MAC_EXPORT CFIndex CFTestingLiveObjectCount(void);
 
 // Lets the next `skip` calls of the creating call named `callName` work as
 // usual and makes the `count` calls after them give null, without making
-// anything. Replaces what was set for that call before; a count of 0 clears
-// it. The names are those of the calls: "CFStringCreateMutableCopy",
-// "CFURLCreateFromFileSystemRepresentation", "CFURLCopyLastPathComponent",
-// "CFURLCreateCopyDeletingLastPathComponent", and from cf_extras.h
-// "CFStringCreateWithCharacters", "CFStringCreateWithBytes",
-// "CFStringCreateWithCString", "CFURLCopyAbsoluteURL".
-// False, with nothing set, for any other name or a negative number.
+// anything; the same shape as FMTestFailCalls, with null as the only result.
+// Replaces what was set for that call before. The names are those
+// CFTestingFailableCall lists. False, with nothing set, for any other name,
+// a negative skip or a count below 1.
 MAC_EXPORT Boolean CFTestingFailCalls(const char *callName, CFIndex skip, CFIndex count);
 
-// Shorthand for CFTestingFailCalls(callName, 0, count).
-MAC_EXPORT Boolean CFTestingFailNextCalls(const char *callName, CFIndex count);
+// The name of the index-th call a fault can be set on, from 0; null past the
+// last. They are every Create and Copy call of core_foundation.h and
+// cf_extras.h.
+MAC_EXPORT const char *CFTestingFailableCall(CFIndex index);
 
 // How many calls of `callName` have been made, failed ones included, since
 // the last CFTestingResetFaults; -1 for a name CFTestingFailCalls refuses.

@@ -11,9 +11,14 @@
 // matched once the number is found (an unknown one still gives rfNumErr);
 // FSOpenFork once its fork name is known; the others first of all.
 // Faults are kept in a list; each call looks for the first live fault that
-// matches it, lets `after` matching calls through, then fails the next
+// matches it, lets `skip` matching calls through, then fails the next
 // `count` ones, after which the fault is spent. Faults are process-wide;
 // tests reset them.
+//
+// The three emulated parts share this shape: a call by name, then how many
+// to let through, how many to fail, and what they give (CFTestingFailCalls
+// and Host::FailCalls have no result argument: their calls fail with null).
+// Each lists the names it can fail the same way (FMTestFailableCall).
 #pragma once
 
 #include "file_manager.h"
@@ -35,29 +40,34 @@ typedef struct FMTestFault {
   // The File Manager call, by its exported name: "FSOpenFork",
   // "PBReadForkSync", "PBWriteForkAsync", "FSGetForkCBInfo", ...
   const char *call;
+  // Matching calls that succeed before the first failure (0: the next fails).
+  int32_t skip;
+  // Matching calls that fail; 1 or more.
+  int32_t count;
   // The result code the failing calls give (ignored when posixErrno is set).
   OSErr result;
   // When not 0, the call fails as if its system call had failed with this
   // errno, and gives whatever the File Manager maps it to (EROFS: wPrErr,
   // ENOSPC: dskFulErr, EACCES: afpAccessDenied, ...).
   int32_t posixErrno;
-  // Matching calls that succeed before the first failure (0: the next fails).
-  int32_t after;
-  // Matching calls that fail; 1 or more.
-  int32_t count;
   // kFMTestAnyPermission, or the only FSOpenFork permission that matches.
   int32_t permission;
   // kFMTestAnyFork, kFMTestDataFork or kFMTestResourceFork.
   int32_t fork;
 } FMTestFault;
 
-// Adds a fault. A fault with no call name, a count below 1 or an unknown call
-// name is refused (paramErr); noErr when it was added.
+// Adds a fault. A fault with no call name, a name FMTestFailableCall does
+// not list, a negative skip or a count below 1 is refused (paramErr); noErr
+// when it was added.
 MAC_EXPORT OSErr FMTestInjectFault(const FMTestFault *fault);
 
-// Shorthand: the next `count` calls of `call`, any fork, any permission, give
-// `result`.
-MAC_EXPORT OSErr FMTestFailNext(const char *call, int32_t count, OSErr result);
+// The common case: after `skip` matching calls of `call` (any fork, any
+// permission), the next `count` give `result`. Refused as FMTestInjectFault.
+MAC_EXPORT OSErr FMTestFailCalls(const char *call, int32_t skip, int32_t count, OSErr result);
+
+// The name of the index-th call a fault can be set on, from 0; null past the
+// last. Every File Manager call this library exports is listed.
+MAC_EXPORT const char *FMTestFailableCall(int32_t index);
 
 // Removes every fault and releases held asynchronous requests.
 MAC_EXPORT void FMTestResetFaults(void);

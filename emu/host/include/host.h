@@ -210,11 +210,15 @@ class Host {
   CallResult Get(const Value &object, std::string_view property);
   CallResult Set(const Value &object, std::string_view property, Value value);
 
-  // Fault injection: after `skip` more calls succeed, the next `count` calls of
-  // the entry point fail (give nil or false). For "PluginNewInstance",
-  // "newMemoryBlock", "REALBuildString", "REALConvertString", "PluginGetStringData",
-  // and also "memoryBlockGetPtr" (null) and "REALFSRefFromFolderItem" (false).
-  void FailCalls(std::string_view entryPoint, int count = 1, int skip = 0);
+  // Fault injection, in the shape of FMTestFailCalls: after `skip` more
+  // calls succeed, the next `count` calls of the entry point fail, giving
+  // nil, false or null. Replaces what was set for that entry point before.
+  // False, with nothing set, for a name FailableCall does not list, a
+  // negative skip or a count below 1.
+  [[nodiscard]] bool FailCalls(std::string_view entryPoint, int skip, int count);
+  // The name of the index-th entry point FailCalls takes, from 0; null past
+  // the last.
+  static const char *FailableCall(size_t index);
 
   // Counts.
   int lookups(std::string_view name) const;  // resolver look-ups of a name
