@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "faults.h"
 #include "finder_info.h"
+#include "names.h"
 #include "open_forks.h"
 #include "sidecar.h"
 #include "unicode.h"
@@ -156,6 +157,9 @@ MAC_EXPORT OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLe
   std::string leaf;
   err = NameToUtf8(nameLength, name, &leaf);
   if (err != noErr) return err;
+  // An equivalent spelling already there is the same name.
+  std::string existing;
+  if (fm::FindEquivalentName(parent.path, leaf, &existing) == noErr) return dupFNErr;
   Object file;
   file.path = fm::JoinPath(parent.path, leaf);
   err = CreateFile(file.path, whichInfo, catalogInfo);
@@ -192,7 +196,15 @@ MAC_EXPORT OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDire
   const char* text = reinterpret_cast<const char*>(path);
   if (*text == '\0') return fnfErr;
   char* resolved = realpath(text, nullptr);
-  if (resolved == nullptr) return fm::LastErrnoToOSErr(fm::ErrnoContext::kResolvePath);
+  if (resolved == nullptr) {
+    if (errno != ENOENT) return fm::LastErrnoToOSErr(fm::ErrnoContext::kResolvePath);
+    // Bytes that name nothing may name something by an equivalent spelling.
+    std::string onDisk;
+    err = fm::FindPath(text, &onDisk);
+    if (err != noErr) return err;
+    resolved = realpath(onDisk.c_str(), nullptr);
+    if (resolved == nullptr) return fm::LastErrnoToOSErr(fm::ErrnoContext::kResolvePath);
+  }
   Object object;
   object.path = resolved;
   free(resolved);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "errors.h"
+#include "names.h"
 #include "sidecar.h"
 
 namespace fm {

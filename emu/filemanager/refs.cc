@@ -110,10 +110,6 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-std::string SidecarPath(const std::string& path) {
-  return JoinPath(ParentPath(path), "._" + LeafName(path));
-}
-
 bool IsVolumeRoot(const Object& object) {
   if (object.path == "/") return true;
   if (!object.st.IsDirectory()) return false;

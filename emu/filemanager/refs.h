@@ -40,8 +40,6 @@ void ForgetRemoved(const std::string& path);
 std::string ParentPath(const std::string& path);
 std::string LeafName(const std::string& path);
 std::string JoinPath(const std::string& folder, const std::string& name);
-// Where the AppleDouble sidecar of path lives: "._<leaf>" beside it.
-std::string SidecarPath(const std::string& path);
 
 // The root folder of a volume: "/" or a mount point.
 bool IsVolumeRoot(const Object& object);

@@ -90,7 +90,7 @@ TEST_F(CatalogTest, CreationTurnsUnicodeNamesIntoUtf8OrRefusesThem) {
       {"ascii", u"plain.txt", noErr, "plain.txt"},
       {"spaces and percent", u"a b%20c", noErr, "a b%20c"},
       {"precomposed", u"caf\u00E9", noErr, "caf\xC3\xA9"},
-      {"decomposed", u"cafe\u0301", noErr, "cafe\xCC\x81"},
+      {"decomposed", u"nai\u0308ve", noErr, "nai\xCC\x88ve"},
       {"beyond the BMP", u"\U0001F600", noErr, "\xF0\x9F\x98\x80"},
       {"colon", u"a:b", noErr, "a:b"},
       {"empty", u"", bdNamErr, ""},
