@@ -122,6 +122,49 @@ TEST_F(PluginPath, TypeAndCreatorNeedRoomForTheSidecarsName) {
   }
 }
 
+TEST_F(PluginPath, EitherSpellingOfANameIsTheFileCreatedByPath) {
+  // Create by path decomposes the leaf; opening, creating again and
+  // folderitems by the precomposed spelling all meet that one file.
+  struct Case {
+    const char *what;
+    std::string leaf;  // as the path string holds it
+    uint32_t encoding;
+    std::string precomposed, decomposed;  // UTF-8
+  };
+  const std::string cafe = "caf\xC3\xA9", cafeDecomposed = "cafe\xCC\x81";
+  const std::string han = "\xED\x95\x9C", hanJamo = "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB";
+  const Case cases[] = {
+      {"UTF-8", cafe, kREALTextEncodingUTF8, cafe, cafeDecomposed},
+      {"Mac Roman", "caf\x8E", kREALTextEncodingMacRoman, cafe, cafeDecomposed},
+      {"bytes of no encoding, read as Mac Roman", "caf\x8E", kREALTextEncodingUnknown, cafe, cafeDecomposed},
+      {"Hangul", han, kREALTextEncodingUTF8, han, hanJamo},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string &name : Listing()) std::filesystem::remove(PathOf(name));
+    Value made = Shared("Create", {Text(PathOf(c.leaf), c.encoding), Text("TEXT"), Text("ttxt")}).value;
+    ASSERT_FALSE(made.isNil());
+    Write(made, "first");
+    Close(made);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"._" + c.decomposed, c.decomposed}));
+
+    for (const std::string &spelling : {c.precomposed, c.decomposed}) {
+      Value opened = Shared("Open", {Text(PathOf(spelling)), Value::Boolean(false)}).value;
+      ASSERT_FALSE(opened.isNil());
+      EXPECT_EQ(Read(opened, 10), "first");
+      Close(opened);
+      EXPECT_EQ(Call(Item(spelling), "LogicalFileDataLengthQZT").value.int64(), 5);
+    }
+    // A second Create by the other spelling replaces the file rather than
+    // making a second one beside it.
+    Value again = Shared("Create", {Text(PathOf(c.precomposed)), Text("TEXT"), Text("ttxt")}).value;
+    ASSERT_FALSE(again.isNil());
+    EXPECT_EQ(Length(again), 0);
+    Close(again);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"._" + c.decomposed, c.decomposed}));
+  }
+}
+
 TEST_F(PluginPath, CreateInAMissingFolderGivesNil) {
   CallResult result = Shared("Create", {Text(PathOf("missing/f")), Value(), Value()});
   EXPECT_TRUE(result.value.isNil());
