@@ -110,6 +110,19 @@ TEST_F(PluginMembers, DeleteOfAnOpenFileFailsVisiblyAndLeavesIt) {
             "0\n104\tTrue\n0\tFalse\n101\n");
 }
 
+TEST_F(PluginMembers, AFolderItemOfTheOtherSpellingIsTheSameFile) {
+  // Create by path decomposes the name; the program names it precomposed.
+  EXPECT_EQ(RunOnFile("Dim path As String = SpecialFolder.Temporary.NativePath + \"/caf\xC3\xA9\"\n"
+                      "Dim s As LargeBinaryStreamQZT = LargeBinaryStreamQZT.Create(path, \"TEXT\", \"ttxt\")\n"
+                      "s.Write(\"abc\")\n"
+                      "s.Close\n"
+                      "Dim g As FolderItem = GetFolderItem(path)\n"
+                      "Print g.Exists, g.LogicalFileDataLengthQZT, g.MacType\n"
+                      "g.Delete\n"
+                      "Print g.LastErrorCode, g.Exists"),
+            "True\t3\tTEXT\n0\tFalse\n");
+}
+
 TEST_F(PluginMembers, ExceptionsOfThePluginReachTry) {
   EXPECT_EQ(RunOnFile("Dim s As LargeBinaryStreamQZT = f.OpenAsLargeBinaryStreamQZT(True)\n"
                       "Try\n  s.WriteBlock(Nil, 10)\n  Print \"not reached\"\n"

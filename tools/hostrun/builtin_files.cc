@@ -40,9 +40,14 @@ bool Temporary(BuiltinContext &context, std::vector<Value> &, Value *result) {
   return true;
 }
 
+// An item exists when something has its bytes (a dangling link too) or the
+// File Manager finds it by an equivalent spelling of its name.
 bool Exists(BuiltinContext &context, std::vector<Value> &args, Value *result) {
   struct stat st;
-  *result = Value::Number(::lstat(PathOf(context, args[0]).c_str(), &st) == 0);
+  FSRef ref;
+  std::string path = PathOf(context, args[0]);
+  *result = Value::Number(::lstat(path.c_str(), &st) == 0 ||
+                          FSPathMakeRef(reinterpret_cast<const UInt8 *>(path.c_str()), &ref, nullptr) == noErr);
   return true;
 }
 
