@@ -45,7 +45,7 @@ const ErrorCase kProgramErrors[] = {
     {"ConditionMustBeBoolean", "If 1 Then Print 1", 2, "", "test.bas:1:4: error: If needs a Boolean condition, not Integer\n"},
     {"WhileConditionMustBeBoolean", "While \"x\"\nWend", 2, "", "test.bas:1:7: error: While needs a Boolean condition, not String\n"},
     {"LoopCounterType", "Dim s As String\nFor s = 1 To 2\nNext", 2, "",
-     "test.bas:2:5: error: a loop counter must be Integer or Int64, not String\n"},
+     "test.bas:2:5: error: a loop counter must be a number, not String\n"},
     {"ExitForOutsideAFor", "While True\n  Exit For\nWend", 2, "", "test.bas:2:3: error: Exit For outside a For loop\n"},
     {"ExitWhileOutsideAWhile", "Exit While", 2, "", "test.bas:1:1: error: Exit While outside a While loop\n"},
     {"PrintOfAnObject", "Dim m As New MemoryBlock(1)\nPrint m", 2, "", "test.bas:2:7: error: Print cannot show a MemoryBlock\n"},
@@ -93,6 +93,54 @@ const ErrorCase kAllErrors[] = {
      "programs in UTF-8\n"},
 };
 INSTANTIATE_TEST_SUITE_P(AllErrors, Errors, ::testing::ValuesIn(kAllErrors), CaseName<ErrorCase>);
+
+// What the checker refuses in routines, constants, loops and arrays.
+const ErrorCase kLanguageErrors[] = {
+    {"ByRefNeedsAVariable", "Sub S(ByRef x As Integer)\nEnd Sub\nS(1 + 2)", 2, "",
+     "test.bas:3:3: error: argument 1 (x) of S is ByRef and needs a variable of type Integer\n"},
+    {"ByRefNeedsItsExactType", "Sub S(ByRef x As Int64)\nEnd Sub\nDim i As Integer\nS(i)", 2, "",
+     "test.bas:4:3: error: argument 1 (x) of S is ByRef and needs a variable of type Int64\n"},
+    {"RoutineArgumentCount", "Sub S(a As Integer, Optional b As Integer)\nEnd Sub\nS", 2, "",
+     "test.bas:3:1: error: S takes 1 to 2 arguments, not 0\n"},
+    {"FunctionMustReturnAValue", "Function F() As Integer\n  Return\nEnd Function", 2, "",
+     "test.bas:2:3: error: the Function F must return a Integer\n"},
+    {"SubReturnsNoValue", "Sub S()\n  Return 1\nEnd Sub", 2, "", "test.bas:2:10: error: the Sub S returns no value\n"},
+    {"ResultOfTheWrongType", "Function F() As Integer\n  Return \"a\"\nEnd Function", 2, "",
+     "test.bas:2:10: error: the result of F must be Integer, not String\n"},
+    {"RoutineDeclaredTwice", "Sub S()\nEnd Sub\nSub s()\nEnd Sub", 2, "",
+     "test.bas:3:1: error: 's' is already declared on line 1\n"},
+    {"RoutinesDoNotSeeTheTopLevelsVariables", "Dim x As Integer\nSub S()\n  Print x\nEnd Sub", 2, "",
+     "test.bas:3:9: error: unknown name 'x'\n"},
+    {"ConstIsNoVariable", "Const k = 1\nk = 2", 2, "", "test.bas:2:1: error: 'k' is a Const\n"},
+    {"ConstNeedsAConstantValue", "Dim x As Integer\nConst k = x + 1", 2, "",
+     "test.bas:2:11: error: the value of a Const must be a literal or another Const\n"},
+    {"InferenceFromNil", "Var v = Nil", 2, "", "test.bas:1:9: error: the type of v cannot be told from Nil; give it with As\n"},
+    {"ExitOfALoopNotThere", "For i As Integer = 1 To 2\n  Exit Do\nNext", 2, "", "test.bas:2:3: error: Exit Do outside a Do loop\n"},
+    {"ContinueOutsideALoop", "Continue", 2, "", "test.bas:1:1: error: Continue outside a loop\n"},
+    {"ExitAtTheTop", "Exit", 2, "", "test.bas:1:1: error: Exit outside a loop, Sub or Function\n"},
+    {"RaiseOfANonException", "Raise 5", 2, "", "test.bas:1:7: error: Raise needs an exception, not Integer\n"},
+    {"IntegerDivisionOfDoubles", "Print 1.5 \\ 2", 2, "", "test.bas:1:11: error: operator \\ cannot take Double and Integer\n"},
+    {"ForEachOfANonArray", "For Each c As String In \"abc\"\nNext", 2, "",
+     "test.bas:1:25: error: For Each needs an array, not String\n"},
+    {"ArrayMemberMisspelt", "Dim a() As Integer\na.Apend 1", 2, "",
+     "test.bas:2:3: error: an array has no member named 'Apend'; did you mean 'Append'?\n"},
+    {"ArrayElementType", "Dim a() As Integer\na.Append \"x\"", 2, "",
+     "test.bas:2:10: error: argument 1 of Append must be Integer, not String\n"},
+    {"CaseOfTheWrongType", "Select Case 1\nCase \"one\"\nEnd Select", 2, "",
+     "test.bas:2:6: error: operator = cannot take Integer and String\n"},
+};
+INSTANTIATE_TEST_SUITE_P(LanguageErrors, Errors, ::testing::ValuesIn(kLanguageErrors), CaseName<ErrorCase>);
+
+// Exceptions the program raises and no Try catches end it like the plugin's.
+const ErrorCase kRaised[] = {
+    {"RaisedByTheProgram", "Print 1\nRaise New IOException(\"disk gone\", 5)", 1, "1\n",
+     "test.bas:2: IOException: disk gone\n"},
+    {"RaiseOfNil", "Dim e As RuntimeException\nRaise e", 1, "",
+     "test.bas:2: NilObjectException: the RuntimeException is Nil\n"},
+    {"ArrayIndexOutOfBounds", "Dim a() As Integer\nPrint a(0)", 1, "",
+     "test.bas:2: OutOfBoundsException: index 0 is outside an array of 0 elements\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Raised, Errors, ::testing::ValuesIn(kRaised), CaseName<ErrorCase>);
 
 TEST_F(HostrunTest, ManyErrorsAreCutShort) {
   std::string program;

@@ -7,16 +7,6 @@
 namespace hostrun_test {
 namespace {
 
-struct ProgramCase {
-  const char *name;
-  const char *program;
-  const char *out;
-};
-
-void PrintTo(const ProgramCase &c, std::ostream *os) { *os << c.name; }
-
-class Language : public HostrunTest, public ::testing::WithParamInterface<ProgramCase> {};
-
 TEST_P(Language, Prints) {
   Outcome outcome = Run(GetParam().program);
   EXPECT_EQ(outcome.out, GetParam().out) << outcome;
@@ -78,7 +68,7 @@ const ProgramCase kExpressions[] = {
     {"LiteralsTooBigForIntegerAreInt64",
      "Print 3000000000 + 1, &hFFFFFFFF, &hFFFFFFFFFFFFFFFF, &h7FFFFFFF + 1", "3000000001\t4294967295\t-1\t-2147483648\n"},
     {"Division", "Print 7 \\ 2, -7 \\ 2, 7 Mod 3, -7 Mod 3, 7 / 2, (-2147483647 - 1) \\ -1, 5 Mod -1",
-     "3\t-3\t1\t-1\t3\t-2147483648\t0\n"},
+     "3\t-3\t1\t-1\t3.5\t-2147483648\t0\n"},
     {"Precedence", "Print 2 + 3 * 4, (2 + 3) * 4, -2 * 3, 10 - 4 - 3, 2 * 3 Mod 4", "14\t20\t-6\t3\t2\n"},
     {"Comparisons", "Dim b As Int64 = 4294967296\nPrint 1 < 2, 2 <= 2, 3 > 4, 3 >= 4, 1 = 1, 1 <> 1, b > 1, b = 4294967296",
      "True\tTrue\tFalse\tFalse\tTrue\tFalse\tTrue\tTrue\n"},

@@ -53,8 +53,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "expected End If to close the If of line 2, but found 'Next'"},
         SyntaxError{"For i = 1 To\nNext", 1, 13, "expected an expression but found the end of the line"},
         SyntaxError{"For i = 1 To 2\nNext j", 2, 6, "Next names 'j' but the loop counts 'i'"},
-        SyntaxError{"Try\nPrint 1\nEnd Try", 3, 1, "expected Catch but found 'End'"},
-        SyntaxError{"Exit", 1, 5, "expected While or For after Exit but found the end of the program"},
+        SyntaxError{"Try\nPrint 1\nEnd Try", 3, 1, "expected Catch or Finally but found 'End'"},
+        SyntaxError{"Exit Then", 1, 6, "expected For, While, Do, Sub or Function after Exit but found 'Then'"},
+        SyntaxError{"Continue Sub", 1, 10, "expected For, While or Do after Continue but found 'Sub'"},
+        SyntaxError{"Do While True\nLoop Until False", 2, 6, "a Do loop has its condition at one end, not both"},
+        SyntaxError{"Do\nPrint 1\n", 3, 1, "expected Loop to close the Do of line 1, but found the end of the program"},
+        SyntaxError{"Select Case 1\nCase Is Mod 2\nEnd Select", 2, 9, "expected a comparison after Case Is but found 'Mod'"},
+        SyntaxError{"Select Case 1\nCase 1\n", 3, 1,
+                    "expected End Select to close the Select Case of line 1, but found the end of the program"},
+        SyntaxError{"Sub S()\nPrint 1\nEnd Function", 3, 1,
+                    "expected End Sub to close the Sub of line 1, but found 'End Function'"},
+        SyntaxError{"If True Then\nSub S()\nEnd Sub\nEnd If", 2, 1, "a Sub is declared only at the top level of a program"},
+        SyntaxError{"Function F() As Integer\nFunction G() As Integer\nEnd Function", 2, 1,
+                    "a Function is declared only at the top level of a program"},
+        SyntaxError{"Function F(x Integer) As Integer\nEnd Function", 1, 14, "expected As but found 'Integer'"},
+        SyntaxError{"Dim a(1, 2) As Integer", 1, 8, "arrays have one dimension"},
+        SyntaxError{"Dim a(3) As Integer = 1", 1, 13, "an array with bounds takes no initial value"},
+        SyntaxError{"Dim a, b = 1", 1, 8, "'a' has no type"},
+        SyntaxError{"Raise", 1, 6, "Raise needs an exception"},
+        SyntaxError{"x += ", 1, 6, "expected an expression but found the end of the program"},
         SyntaxError{"Wend", 1, 1, "'Wend' without a matching statement"},
         SyntaxError{"Next", 1, 1, "'Next' without a matching statement"},
         SyntaxError{"x.", 1, 3, "expected a member name after '.' but found the end of the program"},
@@ -228,7 +245,7 @@ TEST(Parser, DimAsNewIsADeclarationWithANewValue) {
   ASSERT_TRUE(errors.empty()) << errors.list().front().message;
   const auto &declarations = program.body.statements.at(0)->declarations;
   ASSERT_EQ(declarations.size(), 2u);
-  EXPECT_EQ(declarations[0].type.name, "MemoryBlock");
+  EXPECT_EQ(declarations[0].type->name, "MemoryBlock");
   ASSERT_NE(declarations[0].init, nullptr);
   EXPECT_EQ(declarations[0].init->kind, ExprKind::New);
   EXPECT_EQ(declarations[0].init->operands.size(), 1u);

@@ -97,6 +97,8 @@ Outcome HostrunTest::Command(const std::vector<std::string> &args, const std::st
   return outcome;
 }
 
+void PrintTo(const ProgramCase &c, std::ostream *os) { *os << c.name; }
+
 std::string ExamplePath(const std::string &name) { return std::string(EXAMPLES_DIR) + "/" + name; }
 
 std::string ReadExample(const std::string &name) {

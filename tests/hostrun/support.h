@@ -54,6 +54,18 @@ std::string CaseName(const ::testing::TestParamInfo<Case> &info) {
   return info.param.name;
 }
 
+// A program and what it prints, run in-process by the Language fixture
+// (language_test.cc), which wants status 0 and nothing on standard error.
+struct ProgramCase {
+  const char *name;
+  const char *program;
+  const char *out;
+};
+
+void PrintTo(const ProgramCase &c, std::ostream *os);
+
+class Language : public HostrunTest, public ::testing::WithParamInterface<ProgramCase> {};
+
 // A program file of examples/.
 std::string ExamplePath(const std::string &name);
 std::string ReadExample(const std::string &name);

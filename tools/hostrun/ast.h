@@ -50,13 +50,22 @@ enum class Op {
   Join,         // two strings
   And,          // Boolean: operands[1] only when operands[0] is true; integers: bitwise
   Or,           // Boolean: operands[1] only when operands[0] is false; integers: bitwise
+  Xor,          // Boolean or bitwise on integers
   Identity,     // Is, and = or <> between references; binary is Is, Equal or NotEqual
   IsA,          // operands[0] IsA className
   CallBuiltin,  // builtin with operands (the receiver first for members)
   CallMethod,   // method with operands (the receiver first for instance and extension methods)
   GetProperty,  // property of operands[0]
   NewObject,    // className
+  NewException, // an exception object of className; operands: [message [, error number]]
+  CallRoutine,  // the program's routine, with the arguments given (the rest take their defaults)
+  Index,        // operands[0] (an array) at operands[1]
+  ArrayMember,  // arrayMember of operands[0], with the arguments after it
+  Current,      // the value a compound assignment's target has before it
 };
+
+// What an ArrayMember does.
+enum class ArrayMember { Ubound, Count, Append, Insert, Remove, IndexOf };
 
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
@@ -85,7 +94,9 @@ struct Expr {
   const Builtin *builtin = nullptr;
   MethodRef method;
   PropertyRef property;
-  std::vector<int> byRefSlots;  // CallMethod: per argument, the slot that takes a ByRef result, or -1
+  std::vector<int> byRefSlots;  // CallMethod, CallRoutine: per argument, the slot that takes a ByRef result, or -1
+  int routine = -1;             // CallRoutine: its index in Program::routines
+  ArrayMember arrayMember = ArrayMember::Ubound;
 };
 
 struct Stmt;
@@ -97,18 +108,42 @@ struct Block {
   std::vector<int> slots;  // checked
 };
 
-enum class StmtKind { Dim, Assign, Call, Print, If, While, For, Exit, Try };
+enum class StmtKind {
+  Dim, Const, Assign, Call, Print, If, While, Do, For, ForEach, Select, Exit, Continue, Try, Raise, Return,
+  Redim, Quit,
+};
 
-enum class LoopKind { While, For };
+// The loops Exit and Continue name; None: the innermost (the checker
+// decides which).
+enum class LoopKind { None, While, Do, For, Routine };
 
 // One name of a Dim: Dim name As Type [= init]; "As New T(args)" comes here
-// as the type T with a New expression for init.
+// as the type T with a New expression for init; without a type, the type
+// of init. An array has bounds: a(10) holds 11 elements, a() none.
 struct Declaration {
   std::string name;
   Location where;
-  TypeRef type;
+  std::optional<TypeRef> type;
   ExprPtr init;
-  int slot = -1;  // checked
+  bool array = false;
+  ExprPtr bound;   // the upper bound of an array, when given
+  int slot = -1;   // checked
+};
+
+// One test of a Case: a value, a range (value To upper), or Is with a
+// comparison (relation is then Equal, Less, ...).
+struct CaseTest {
+  ExprPtr value;
+  ExprPtr upper;
+  bool is = false;
+  BinaryOp relation = BinaryOp::Equal;
+  ExprPtr check;  // checked: the Boolean test on the selector
+};
+
+struct CaseClause {
+  Location where;
+  std::vector<CaseTest> tests;  // none: Case Else
+  Block body;
 };
 
 // If and ElseIf branches carry a condition; a final Else has none.
@@ -129,25 +164,60 @@ struct CatchClause {
 struct Stmt {
   StmtKind kind = StmtKind::Call;
   Location where;
-  std::vector<Declaration> declarations;  // Dim
-  // Assign: where the value goes, checked as Variable, GetProperty or a
-  // CallBuiltin of a built-in that can be assigned; For: the counter.
+  std::vector<Declaration> declarations;  // Dim, Const (one)
+  // Assign: where the value goes, checked as Variable, GetProperty, Index or
+  // a CallBuiltin of a built-in that can be assigned; For, ForEach: the
+  // counter; Redim: the array.
   ExprPtr target;
-  ExprPtr value;                          // Assign; Call: the call; While: the condition; For: the start
-  ExprPtr limit;                          // For
+  // Assign; Call: the call; While, Do: the condition; For: the start;
+  // ForEach: the array; Select: the selector; Raise, Return, Quit: the value.
+  ExprPtr value;
+  ExprPtr limit;                          // For; Redim: the new upper bound
   ExprPtr step;                           // For; the checker puts in 1 when none is written
-  std::optional<TypeRef> counterType;     // For i As Integer = ...
+  std::optional<TypeRef> counterType;     // For i As Integer = ..., For Each x As T In ...
+  std::optional<BinaryOp> compound;       // Assign: x += 1 is Add
+  bool until = false;                     // Do: the loop runs until the condition holds
+  bool testAtEnd = false;                 // Do: the condition comes after the body (Loop While)
   std::vector<ExprPtr> items;             // Print
   std::vector<Branch> branches;           // If
-  Block body;                             // While, For, Try
+  Block body;                             // While, Do, For, ForEach, Try
   std::vector<CatchClause> catches;       // Try
-  LoopKind loop = LoopKind::While;        // Exit
-  int slot = -1;                          // checked: For's counter
+  std::optional<Block> finally;           // Try
+  std::vector<CaseClause> cases;          // Select
+  LoopKind loop = LoopKind::None;         // Exit, Continue
+  int slot = -1;                          // checked: the counter of For, ForEach; Select's selector
+  int spare = -1;                         // checked: ForEach's position in the array
+};
+
+struct Parameter {
+  std::string name;
+  Location where;
+  TypeRef type;
+  bool array = false;   // x() As T
+  bool byRef = false;
+  ExprPtr defaultValue;  // Optional x As T = value, or Optional without one (the type's default)
+  bool optional = false;
+  int slot = -1;         // checked
+  Type resolvedType;     // checked
+};
+
+// A Sub or Function of the program: its own variables in a frame of its own.
+struct Routine {
+  std::string name;
+  Location where;
+  bool function = false;
+  std::vector<Parameter> params;
+  std::optional<TypeRef> result;
+  bool resultArray = false;
+  Block body;
+  Type resultType;               // checked
+  std::vector<Type> slotTypes;   // checked
 };
 
 struct Program {
   Block body;
-  std::vector<Type> slotTypes;  // checked
+  std::vector<Routine> routines;
+  std::vector<Type> slotTypes;  // checked: the variables of the body outside the routines
 };
 
 }  // namespace hostrun::ast

@@ -14,7 +14,7 @@
 namespace hostrun {
 namespace {
 
-using hostemu::Kind;
+using Kind = TypeKind;
 
 std::string WithoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();

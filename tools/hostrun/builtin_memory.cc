@@ -1,14 +1,18 @@
-// New MemoryBlock(size) and the members Size, Byte(i) and StringValue(offset,
-// length), over the bytes the host keeps for the block.
+// New MemoryBlock(size) and the members Size, LittleEndian, Byte(i),
+// StringValue(offset, length) and the typed values (Int8Value(offset) to
+// UInt64Value, SingleValue, DoubleValue), over the bytes the host keeps for
+// the block. A block is little-endian until told otherwise, as the host is
+// on x86.
 
 #include <cstring>
 
 #include "builtin_tables.h"
+#include "numbers.h"
 
 namespace hostrun {
 namespace {
 
-using hostemu::Kind;
+using Kind = TypeKind;
 
 bool NewMemoryBlock(BuiltinContext &context, std::vector<Value> &args, Value *result) {
   int64_t size = args[0].number;
@@ -76,6 +80,71 @@ bool SetStringValue(BuiltinContext &context, std::vector<Value> &args, Value *) 
   return true;
 }
 
+bool LittleEndianOf(BuiltinContext &context, const Value &block) {
+  auto found = context.state.byteOrders.find(block.handle.handle());
+  return found == context.state.byteOrders.end() || found->second.littleEndian;
+}
+
+bool GetLittleEndian(BuiltinContext &context, std::vector<Value> &args, Value *result) {
+  *result = Value::Number(LittleEndianOf(context, args[0]));
+  return true;
+}
+
+bool SetLittleEndian(BuiltinContext &context, std::vector<Value> &args, Value *) {
+  context.state.byteOrders[args[0].handle.handle()] = {args[0].handle, args[1].number != 0};
+  return true;
+}
+
+// The value of type K at an offset, in the block's byte order.
+template <TypeKind K>
+bool GetTyped(BuiltinContext &context, std::vector<Value> &args, Value *result) {
+  const Type type = Type::Of(K);
+  const size_t size = static_cast<size_t>(BitsOf(type) / 8);
+  if (!InBlock(context, args[0], args[1].number, static_cast<int64_t>(size))) return false;
+  const uint8_t *bytes = context.host.MemoryBlockBytes(args[0].handle) + args[1].number;
+  const bool little = LittleEndianOf(context, args[0]);
+  uint64_t bits = 0;
+  for (size_t i = 0; i < size; ++i) bits |= uint64_t{bytes[little ? i : size - 1 - i]} << (8 * i);
+  if (K == TypeKind::Single) {
+    float f;
+    uint32_t narrow = static_cast<uint32_t>(bits);
+    std::memcpy(&f, &narrow, sizeof f);
+    *result = Value::Real(f);
+  } else if (K == TypeKind::Double) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    *result = Value::Real(d);
+  } else {
+    *result = Value::Number(WrapInteger(static_cast<int64_t>(bits), type));
+  }
+  return true;
+}
+
+template <TypeKind K>
+bool SetTyped(BuiltinContext &context, std::vector<Value> &args, Value *) {
+  const Type type = Type::Of(K);
+  const size_t size = static_cast<size_t>(BitsOf(type) / 8);
+  if (!InBlock(context, args[0], args[1].number, static_cast<int64_t>(size))) return false;
+  uint8_t *bytes = context.host.MemoryBlockBytes(args[0].handle) + args[1].number;
+  const bool little = LittleEndianOf(context, args[0]);
+  uint64_t bits = static_cast<uint64_t>(args[2].number);
+  if (K == TypeKind::Single) {
+    float f = static_cast<float>(args[2].real);
+    uint32_t narrow;
+    std::memcpy(&narrow, &f, sizeof f);
+    bits = narrow;
+  } else if (K == TypeKind::Double) {
+    std::memcpy(&bits, &args[2].real, sizeof bits);
+  }
+  for (size_t i = 0; i < size; ++i) bytes[little ? i : size - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
+  return true;
+}
+
+template <TypeKind K>
+Builtin Typed(const char *name) {
+  return {BuiltinScope::MemoryBlock, Declare(name, {{"offset", TypeKind::Integer}}, K), GetTyped<K>, SetTyped<K>};
+}
+
 }  // namespace
 
 const std::vector<Builtin> &MemoryBuiltins() {
@@ -86,6 +155,20 @@ const std::vector<Builtin> &MemoryBuiltins() {
       {S::MemoryBlock, Declare("Byte", {{"offset", Kind::Integer}}, Kind::Integer), GetByte, SetByte},
       {S::MemoryBlock, Declare("StringValue", {{"offset", Kind::Integer}, {"length", Kind::Integer}}, Kind::String),
        GetStringValue, SetStringValue},
+      {S::MemoryBlock, Declare("LittleEndian", {}, Kind::Boolean), GetLittleEndian, SetLittleEndian},
+      Typed<Kind::Int8>("Int8Value"),
+      Typed<Kind::Int16>("Int16Value"),
+      Typed<Kind::Int16>("Short"),
+      Typed<Kind::Integer>("Int32Value"),
+      Typed<Kind::Integer>("Long"),
+      Typed<Kind::Int64>("Int64Value"),
+      Typed<Kind::UInt8>("UInt8Value"),
+      Typed<Kind::UInt16>("UInt16Value"),
+      Typed<Kind::UInt16>("UShort"),
+      Typed<Kind::UInt32>("UInt32Value"),
+      Typed<Kind::UInt64>("UInt64Value"),
+      Typed<Kind::Single>("SingleValue"),
+      Typed<Kind::Double>("DoubleValue"),
   };
   return table;
 }

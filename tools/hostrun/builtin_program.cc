@@ -6,7 +6,7 @@
 namespace hostrun {
 namespace {
 
-using hostemu::Kind;
+using Kind = TypeKind;
 
 bool Argument(BuiltinContext &context, std::vector<Value> &args, Value *result) {
   int64_t index = args[0].number;
@@ -44,6 +44,26 @@ bool ErrorNumber(BuiltinContext &context, std::vector<Value> &args, Value *resul
   return true;
 }
 
+// Assigning to the members of an exception the program made; one the host
+// made keeps its members in the host.
+bool SetMessage(BuiltinContext &context, std::vector<Value> &args, Value *) {
+  if (args[0].exception) {
+    args[0].exception->message = args[1].bytes;
+  } else {
+    context.host.Set(args[0].handle, "Message", context.host.NewString(args[1].bytes, args[1].encoding));
+  }
+  return true;
+}
+
+bool SetErrorNumber(BuiltinContext &context, std::vector<Value> &args, Value *) {
+  if (args[0].exception) {
+    args[0].exception->errorNumber = static_cast<int32_t>(args[1].number);
+  } else {
+    context.host.Set(args[0].handle, "ErrorNumber", hostemu::Value::Integer(static_cast<int32_t>(args[1].number)));
+  }
+  return true;
+}
+
 }  // namespace
 
 const std::vector<Builtin> &ProgramBuiltins() {
@@ -51,8 +71,8 @@ const std::vector<Builtin> &ProgramBuiltins() {
   static const std::vector<Builtin> table = {
       {S::Function, Declare("Args", {{"index", Kind::Integer}}, Kind::String), Argument},
       {S::Args, Declare("Count", {}, Kind::Integer), ArgumentCount},
-      {S::Exception, Declare("Message", {}, Kind::String), Message},
-      {S::Exception, Declare("ErrorNumber", {}, Kind::Integer), ErrorNumber},
+      {S::Exception, Declare("Message", {}, Kind::String), Message, SetMessage},
+      {S::Exception, Declare("ErrorNumber", {}, Kind::Integer), ErrorNumber, SetErrorNumber},
   };
   return table;
 }

@@ -10,18 +10,18 @@
 namespace hostrun {
 
 const std::vector<Builtin> &TextBuiltins();
+const std::vector<Builtin> &NumberBuiltins();
 const std::vector<Builtin> &FileBuiltins();
 const std::vector<Builtin> &MemoryBuiltins();
 const std::vector<Builtin> &ProgramBuiltins();  // Args, exception members
 
 struct ParamSpec {
   const char *name;
-  hostemu::Kind kind;
+  TypeKind kind;
   bool optional = false;
 };
 
 // A built-in's signature: name(params) As result.
-hostemu::Signature Declare(const char *name, std::initializer_list<ParamSpec> params,
-                           hostemu::Kind result = hostemu::Kind::Nil);
+BuiltinSignature Declare(const char *name, std::initializer_list<ParamSpec> params, TypeKind result = TypeKind::None);
 
 }  // namespace hostrun

@@ -1,4 +1,7 @@
-// Str, Hex, Len, LenB, Chr, Asc, Left, Mid, Right, StrComp.
+// Hex, Len, LenB, Chr, Asc, Left, Mid, Right, StrComp, InStr, Replace,
+// ReplaceAll, Trim, LTrim, RTrim, NthField, CountFields, Uppercase,
+// Lowercase, EndOfLine. Positions count characters from 1; searches ignore
+// case, as = does.
 
 #include <algorithm>
 #include <cinttypes>
@@ -10,14 +13,9 @@
 namespace hostrun {
 namespace {
 
-using hostemu::Kind;
+using Kind = TypeKind;
 
 Value Ascii(std::string s) { return Value::Text(std::move(s), kREALTextEncodingASCII); }
-
-bool Str(BuiltinContext &, std::vector<Value> &args, Value *result) {
-  *result = Ascii(std::to_string(args[0].number));
-  return true;
-}
 
 // Hex shows the bits of the value at its own width: Hex(-1) is FFFFFFFF for
 // an Integer and FFFFFFFFFFFFFFFF for an Int64.
@@ -97,12 +95,128 @@ bool StrComp(BuiltinContext &, std::vector<Value> &args, Value *result) {
   return true;
 }
 
+// Where find starts in s at or after byte `from`, without regard to case
+// (npos for nowhere).
+size_t FindText(const std::string &s, const std::string &find, size_t from) {
+  if (find.empty()) return std::string::npos;
+  for (size_t i = from; i + find.size() <= s.size(); ++i) {
+    if (CompareText(s.substr(i, find.size()), find) == 0) return i;
+  }
+  return std::string::npos;
+}
+
+// The character number (from 1) of a byte offset of s.
+int64_t CharacterAt(const Value &s, size_t offset) {
+  std::vector<size_t> starts = CharacterStarts(s);
+  return std::lower_bound(starts.begin(), starts.end(), offset) - starts.begin() + 1;
+}
+
+// InStr([start,] s, find): where find first is at or after character
+// start, from 1; 0 when it is not there.
+bool InStr(BuiltinContext &, std::vector<Value> &args, Value *result) {
+  const bool started = args.size() == 3;
+  const Value &s = args[started ? 1 : 0];
+  const Value &find = args[started ? 2 : 1];
+  std::vector<size_t> starts = CharacterStarts(s);
+  int64_t start = started ? std::max<int64_t>(args[0].number, 1) : 1;
+  if (start > static_cast<int64_t>(starts.size())) {
+    *result = Value::Number(0);
+    return true;
+  }
+  size_t at = FindText(s.bytes, find.bytes, starts[static_cast<size_t>(start - 1)]);
+  *result = Value::Number(at == std::string::npos ? 0 : CharacterAt(s, at));
+  return true;
+}
+
+Value ReplaceText(const Value &s, const std::string &find, const Value &with, bool all) {
+  std::string out;
+  size_t from = 0;
+  for (size_t at; (at = FindText(s.bytes, find, from)) != std::string::npos;) {
+    out += s.bytes.substr(from, at - from) + with.bytes;
+    from = at + find.size();
+    if (!all) break;
+  }
+  out += s.bytes.substr(from);
+  return Value::Text(std::move(out), JoinedEncoding(s.encoding, with.encoding));
+}
+
+bool Replace(BuiltinContext &, std::vector<Value> &args, Value *result) {
+  *result = ReplaceText(args[0], args[1].bytes, args[2], false);
+  return true;
+}
+
+bool ReplaceAll(BuiltinContext &, std::vector<Value> &args, Value *result) {
+  *result = ReplaceText(args[0], args[1].bytes, args[2], true);
+  return true;
+}
+
+constexpr char kBlanks[] = " \t\r\n\f\v";
+
+// Blanks (spaces, tabs, line ends) off both ends, the start or the end.
+Value Trimmed(const Value &s, bool start, bool end) {
+  size_t first = start ? s.bytes.find_first_not_of(kBlanks) : 0;
+  if (first == std::string::npos) return Value::Text({}, s.encoding);
+  size_t last = end ? s.bytes.find_last_not_of(kBlanks) + 1 : s.bytes.size();
+  return Value::Text(s.bytes.substr(first, last - first), s.encoding);
+}
+
+bool Trim(BuiltinContext &, std::vector<Value> &args, Value *result) {
+  *result = Trimmed(args[0], true, true);
+  return true;
+}
+bool LTrim(BuiltinContext &, std::vector<Value> &args, Value *result) {
+  *result = Trimmed(args[0], true, false);
+  return true;
+}
+bool RTrim(BuiltinContext &, std::vector<Value> &args, Value *result) {
+  *result = Trimmed(args[0], false, true);
+  return true;
+}
+
+// The fields of s between separators (found without regard to case).
+std::vector<std::string> Fields(const std::string &s, const std::string &separator) {
+  std::vector<std::string> fields;
+  size_t from = 0;
+  for (size_t at; (at = FindText(s, separator, from)) != std::string::npos; from = at + separator.size()) {
+    fields.push_back(s.substr(from, at - from));
+  }
+  fields.push_back(s.substr(from));
+  return fields;
+}
+
+// NthField(s, separator, n): field n from 1; the empty string past the last.
+bool NthField(BuiltinContext &, std::vector<Value> &args, Value *result) {
+  std::vector<std::string> fields = Fields(args[0].bytes, args[1].bytes);
+  int64_t n = args[2].number;
+  std::string field = n >= 1 && n <= static_cast<int64_t>(fields.size()) ? fields[static_cast<size_t>(n - 1)] : "";
+  *result = Value::Text(std::move(field), args[0].encoding);
+  return true;
+}
+
+bool CountFields(BuiltinContext &, std::vector<Value> &args, Value *result) {
+  *result = Value::Number(args[0].bytes.empty() ? 0 : static_cast<int64_t>(Fields(args[0].bytes, args[1].bytes).size()));
+  return true;
+}
+
+bool Uppercase(BuiltinContext &, std::vector<Value> &args, Value *result) {
+  *result = ChangeCase(args[0], true);
+  return true;
+}
+bool Lowercase(BuiltinContext &, std::vector<Value> &args, Value *result) {
+  *result = ChangeCase(args[0], false);
+  return true;
+}
+
+bool EndOfLine(BuiltinContext &, std::vector<Value> &, Value *result) {
+  *result = Value::Text("\n", kREALTextEncodingASCII);
+  return true;
+}
+
 }  // namespace
 
 const std::vector<Builtin> &TextBuiltins() {
   using S = BuiltinScope;
   static const std::vector<Builtin> table = {
-      {S::Function, Declare("Str", {{"value", Kind::Int64}}, Kind::String), Str},
       {S::Function, Declare("Hex", {{"value", Kind::Integer}}, Kind::String), HexInteger},
       {S::Function, Declare("Hex", {{"value", Kind::Int64}}, Kind::String), HexInt64},
       {S::Function, Declare("Len", {{"s", Kind::String}}, Kind::Integer), Len},
@@ -117,6 +231,26 @@ const std::vector<Builtin> &TextBuiltins() {
       {S::Function,
        Declare("StrComp", {{"a", Kind::String}, {"b", Kind::String}, {"mode", Kind::Integer}}, Kind::Integer),
        StrComp},
+      {S::Function, Declare("InStr", {{"s", Kind::String}, {"find", Kind::String}}, Kind::Integer), InStr},
+      {S::Function,
+       Declare("InStr", {{"start", Kind::Integer}, {"s", Kind::String}, {"find", Kind::String}}, Kind::Integer),
+       InStr},
+      {S::Function, Declare("Replace", {{"s", Kind::String}, {"find", Kind::String}, {"with", Kind::String}}, Kind::String),
+       Replace},
+      {S::Function,
+       Declare("ReplaceAll", {{"s", Kind::String}, {"find", Kind::String}, {"with", Kind::String}}, Kind::String),
+       ReplaceAll},
+      {S::Function, Declare("Trim", {{"s", Kind::String}}, Kind::String), Trim},
+      {S::Function, Declare("LTrim", {{"s", Kind::String}}, Kind::String), LTrim},
+      {S::Function, Declare("RTrim", {{"s", Kind::String}}, Kind::String), RTrim},
+      {S::Function,
+       Declare("NthField", {{"s", Kind::String}, {"separator", Kind::String}, {"n", Kind::Integer}}, Kind::String),
+       NthField},
+      {S::Function, Declare("CountFields", {{"s", Kind::String}, {"separator", Kind::String}}, Kind::Integer),
+       CountFields},
+      {S::Function, Declare("Uppercase", {{"s", Kind::String}}, Kind::String), Uppercase},
+      {S::Function, Declare("Lowercase", {{"s", Kind::String}}, Kind::String), Lowercase},
+      {S::Function, Declare("EndOfLine", {}, Kind::String), EndOfLine},
   };
   return table;
 }

@@ -13,19 +13,11 @@ bool BuiltinContext::Raise(std::string className, std::string message) {
   return false;
 }
 
-hostemu::Signature Declare(const char *name, std::initializer_list<ParamSpec> params, hostemu::Kind result) {
-  hostemu::Signature s;
+BuiltinSignature Declare(const char *name, std::initializer_list<ParamSpec> params, TypeKind result) {
+  BuiltinSignature s;
   s.name = name;
-  for (const ParamSpec &p : params) {
-    hostemu::Param param;
-    param.name = p.name;
-    param.type.kind = p.kind;
-    // Only whether there is a default matters: the built-in sees the
-    // arguments given and supplies its own.
-    if (p.optional) param.defaultText = "";
-    s.params.push_back(std::move(param));
-  }
-  s.result.kind = result;
+  for (const ParamSpec &p : params) s.params.push_back({p.name, Type::Of(p.kind), p.optional});
+  s.result = Type::Of(result);
   return s;
 }
 
@@ -33,7 +25,7 @@ namespace {
 
 template <class Visit>
 void ForEachBuiltin(BuiltinScope scope, Visit visit) {
-  for (const std::vector<Builtin> *table : {&TextBuiltins(), &FileBuiltins(), &MemoryBuiltins(), &ProgramBuiltins()}) {
+  for (const std::vector<Builtin> *table : {&TextBuiltins(), &NumberBuiltins(), &FileBuiltins(), &MemoryBuiltins(), &ProgramBuiltins()}) {
     for (const Builtin &b : *table) {
       if (b.scope == scope) visit(b);
     }

@@ -54,8 +54,7 @@ hostemu::Value ToHost(hostemu::Host &host, const Value &v, const Type &type) {
     case TypeKind::FolderItem:
     case TypeKind::Object:
       return v.exception ? v.exception->object : v.handle;
-    case TypeKind::None:
-    case TypeKind::Nil:
+    default:
       break;
   }
   return {};
@@ -74,8 +73,7 @@ Value FromHost(const hostemu::Host &host, const hostemu::Value &v, const Type &t
     case TypeKind::FolderItem:
     case TypeKind::Object:
       return Value::Reference(v);
-    case TypeKind::None:
-    case TypeKind::Nil:
+    default:
       break;
   }
   return {};

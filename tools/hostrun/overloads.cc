@@ -7,9 +7,11 @@
 namespace hostrun {
 namespace {
 
+// A type as the host has it. The language's own numeric types have no host
+// counterpart: a plugin member is chosen for them as for the host integer
+// they are passed as (see ArgumentHostType).
 std::optional<hostemu::Type> ToHostType(const Type &t) {
   switch (t.kind) {
-    case TypeKind::None: return std::nullopt;
     case TypeKind::Nil: return hostemu::Type{hostemu::Kind::Nil, {}};
     case TypeKind::Integer: return hostemu::Type{hostemu::Kind::Integer, {}};
     case TypeKind::Int64: return hostemu::Type{hostemu::Kind::Int64, {}};
@@ -18,16 +20,44 @@ std::optional<hostemu::Type> ToHostType(const Type &t) {
     case TypeKind::MemoryBlock: return hostemu::Type{hostemu::Kind::MemoryBlock, {}};
     case TypeKind::FolderItem: return hostemu::Type{hostemu::Kind::FolderItem, {}};
     case TypeKind::Object: return hostemu::Type{hostemu::Kind::Object, t.className};
+    default: return std::nullopt;
   }
-  return std::nullopt;
+}
+
+// The host type an argument is chosen by: integers narrower than 32 bits as
+// Integer, the unsigned 32- and 64-bit ones and floating point as Int64 (the
+// host type that holds most of their values).
+std::optional<hostemu::Type> ArgumentHostType(const Type &t) {
+  switch (t.kind) {
+    case TypeKind::Int8: case TypeKind::Int16: case TypeKind::UInt8: case TypeKind::UInt16:
+      return hostemu::Type{hostemu::Kind::Integer, {}};
+    case TypeKind::UInt32: case TypeKind::UInt64: case TypeKind::Single: case TypeKind::Double:
+      return hostemu::Type{hostemu::Kind::Int64, {}};
+    default:
+      return ToHostType(t);
+  }
+}
+
+// Between numeric types of which one is the language's own: widening costs
+// 1, an integer that may not fit 2 (as the host ranks Int64 to Integer),
+// Double to Single 2, integer to floating point 3, floating point to integer 4.
+int NumericCost(const Type &from, const Type &to) {
+  if (IsInteger(from) && IsInteger(to)) {
+    const bool fits = IsUnsigned(from) == IsUnsigned(to) ? BitsOf(to) >= BitsOf(from)
+                                                         : IsUnsigned(from) && BitsOf(to) > BitsOf(from);
+    return fits ? 1 : 2;
+  }
+  if (IsFloat(from) && IsFloat(to)) return to.kind == TypeKind::Double ? 1 : 2;
+  return IsFloat(to) ? 3 : 4;
 }
 
 hostemu::ClassDistance DistanceIn(const Vocabulary &vocabulary) {
   return [&vocabulary](std::string_view derived, std::string_view base) { return vocabulary.Steps(derived, base); };
 }
 
-// "Open(String, Boolean)": how a call's argument types read in messages.
-std::string DescribeArguments(std::string_view name, const std::vector<Argument> &args) {
+}  // namespace
+
+std::string DescribeCall(std::string_view name, const std::vector<Argument> &args) {
   std::string text(name);
   text += "(";
   for (size_t i = 0; i < args.size(); ++i) {
@@ -37,13 +67,13 @@ std::string DescribeArguments(std::string_view name, const std::vector<Argument>
   return text + ")";
 }
 
-}  // namespace
-
 int ConversionCost(const Type &from, const Type &to, const Vocabulary &vocabulary) {
   if (from.kind == TypeKind::Nil && to.kind == TypeKind::String) return -1;
   std::optional<hostemu::Type> hostFrom = ToHostType(from), hostTo = ToHostType(to);
-  if (!hostFrom || !hostTo) return -1;
-  return hostemu::ConversionCost(*hostFrom, *hostTo, DistanceIn(vocabulary));
+  if (hostFrom && hostTo) return hostemu::ConversionCost(*hostFrom, *hostTo, DistanceIn(vocabulary));
+  if (from == to) return 0;
+  if (IsNumeric(from) && IsNumeric(to)) return NumericCost(from, to);
+  return -1;
 }
 
 Resolution ResolveOverload(std::string_view name, const std::vector<const hostemu::Signature *> &candidates,
@@ -51,20 +81,19 @@ Resolution ResolveOverload(std::string_view name, const std::vector<const hostem
   Resolution r;
   std::vector<hostemu::ArgumentType> types;
   for (const Argument &arg : args) {
-    std::optional<hostemu::Type> t = ToHostType(arg.type);
-    if (!t)
-      return {-1, "no form of " + std::string(name) + " takes " + DescribeArguments(name, args).substr(name.size())};
+    std::optional<hostemu::Type> t = ArgumentHostType(arg.type);
+    if (!t) return {-1, "no form of " + std::string(name) + " takes " + DescribeCall(name, args).substr(name.size())};
     types.push_back({*t, arg.isVariable});
   }
   hostemu::OverloadChoice choice = hostemu::ChooseOverload(candidates, types, DistanceIn(vocabulary));
   if (choice.index >= 0) {
     r.index = choice.index;
   } else if (choice.ambiguous) {
-    r.error = "the call " + DescribeArguments(name, args) + " is ambiguous";
+    r.error = "the call " + DescribeCall(name, args) + " is ambiguous";
   } else if (candidates.size() == 1) {
     r.error = choice.why;
   } else {
-    r.error = "no form of " + std::string(name) + " takes " + DescribeArguments(name, args).substr(name.size());
+    r.error = "no form of " + std::string(name) + " takes " + DescribeCall(name, args).substr(name.size());
   }
   return r;
 }

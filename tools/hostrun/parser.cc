@@ -78,6 +78,7 @@ class Parser {
 
   ast::Program Run() {
     ast::Program program;
+    program_ = &program;
     while (!Stopped()) {
       ParseBlock(&program.body);
       if (Stopped() || At(Tok::EndOfProgram)) break;
@@ -95,7 +96,7 @@ class Parser {
     if (pos_ + 1 < tokens_.size()) ++pos_;
     return t;
   }
-  bool At(Tok kind) const { return Peek().kind == kind; }
+  bool At(Tok kind, size_t ahead = 0) const { return Peek(ahead).kind == kind; }
   bool Accept(Tok kind) {
     if (!At(kind)) return false;
     Take();
@@ -176,6 +177,10 @@ class Parser {
       }
       if (At(Tok::EndOfProgram) || IsCloser(Peek().kind)) break;
       failedStatement_ = false;
+      if (At(Tok::Sub) || At(Tok::Function)) {
+        if (!ParseRoutine() && !Stopped()) SkipStatement();
+        continue;
+      }
       StmtPtr stmt = ParseStatement(true);
       if (stmt) {
         block->statements.push_back(std::move(stmt));
@@ -204,13 +209,25 @@ class Parser {
     switch (first.kind) {
       case Tok::Dim:
       case Tok::Var: stmt = ParseDim(); break;
+      case Tok::Const: stmt = ParseConst(); break;
       case Tok::If: return ParseIf(ownLine);
       case Tok::While: stmt = ParseWhile(); break;
-      case Tok::For: stmt = ParseFor(); break;
+      case Tok::Do: stmt = ParseDo(); break;
+      case Tok::For: stmt = At(Tok::Each, 1) ? ParseForEach() : ParseFor(); break;
+      case Tok::Select: stmt = ParseSelect(); break;
       case Tok::Try: stmt = ParseTry(); break;
-      case Tok::Exit: stmt = ParseExit(); break;
+      case Tok::Exit:
+      case Tok::Continue: stmt = ParseExit(); break;
       case Tok::Print: stmt = ParsePrint(); break;
+      case Tok::Raise:
+      case Tok::Return: stmt = ParseWithValue(first.kind == Tok::Raise ? StmtKind::Raise : StmtKind::Return); break;
+      case Tok::Redim: stmt = ParseRedim(); break;
       case Tok::Name:
+        if (SameName(first.text, "Quit") && !At(Tok::Equal, 1) && !At(Tok::Dot, 1)) {
+          stmt = ParseWithValue(StmtKind::Quit);
+          break;
+        }
+        [[fallthrough]];
       case Tok::Call:
       case Tok::New:
       case Tok::LeftParen: stmt = ParseSimple(); break;
@@ -227,15 +244,35 @@ class Parser {
     return stmt;
   }
 
+  // Dim a, b As T; Dim a(10) As T; Dim m As New T(args); Dim x As T = v;
+  // Dim x = v (of the value's type).
   StmtPtr ParseDim() {
     StmtPtr stmt = NewStmt(StmtKind::Dim, Take().where);
+    std::vector<ast::Declaration> group;  // names waiting for their As
     do {
-      std::vector<ast::Declaration> group;
-      do {
-        ast::Declaration d;
-        if (!ExpectName(&d.name, &d.where)) return nullptr;
-        group.push_back(std::move(d));
-      } while (Accept(Tok::Comma));
+      ast::Declaration d;
+      if (!ExpectName(&d.name, &d.where)) return nullptr;
+      if (Accept(Tok::LeftParen)) {
+        d.array = true;
+        if (!Accept(Tok::RightParen)) {
+          d.bound = ParseExpression();
+          if (!d.bound) return nullptr;
+          if (At(Tok::Comma)) {
+            Fail(Peek(), "arrays have one dimension");
+            return nullptr;
+          }
+          if (!Expect(Tok::RightParen)) return nullptr;
+        }
+      }
+      if (!d.array && Accept(Tok::Equal)) {
+        if (!group.empty()) return FailNull(d.where, "'" + group.front().name + "' has no type");
+        d.init = ParseExpression();
+        if (!d.init) return nullptr;
+        stmt->declarations.push_back(std::move(d));
+        continue;
+      }
+      group.push_back(std::move(d));
+      if (At(Tok::Comma)) continue;
       if (!Expect(Tok::As)) return nullptr;
       const Token &newWord = Peek();
       bool isNew = Accept(Tok::New);
@@ -250,17 +287,116 @@ class Parser {
         init = ParseExpression();
         if (!init) return nullptr;
       }
-      if (init && group.size() > 1) {
-        Fail(newWord, "an initial value needs a Dim of one name");
-        return nullptr;
+      if (init && group.size() > 1) return FailNull(newWord.where, "an initial value needs a Dim of one name");
+      if (init && group.front().bound) return FailNull(newWord.where, "an array with bounds takes no initial value");
+      for (ast::Declaration &g : group) {
+        g.type = type;
+        g.init = std::move(init);
+        stmt->declarations.push_back(std::move(g));
       }
-      for (ast::Declaration &d : group) {
-        d.type = type;
-        d.init = std::move(init);
-        stmt->declarations.push_back(std::move(d));
-      }
+      group.clear();
     } while (Accept(Tok::Comma));
     return stmt;
+  }
+
+  std::nullptr_t FailNull(Location where, std::string message) {
+    Fail(where, std::move(message));
+    return nullptr;
+  }
+
+  // Const name [As Type] = value.
+  StmtPtr ParseConst() {
+    StmtPtr stmt = NewStmt(StmtKind::Const, Take().where);
+    ast::Declaration d;
+    if (!ExpectName(&d.name, &d.where)) return nullptr;
+    if (Accept(Tok::As)) {
+      ast::TypeRef type;
+      if (!ParseType(&type)) return nullptr;
+      d.type = type;
+    }
+    if (!Expect(Tok::Equal)) return nullptr;
+    d.init = ParseExpression();
+    if (!d.init) return nullptr;
+    stmt->declarations.push_back(std::move(d));
+    return stmt;
+  }
+
+  // Raise value, Return [value], Quit [status].
+  StmtPtr ParseWithValue(StmtKind kind) {
+    StmtPtr stmt = NewStmt(kind, Take().where);
+    if (AtStatementEnd() || At(Tok::Else)) {
+      if (kind == StmtKind::Raise) return FailNull(Peek().where, "Raise needs an exception");
+      return stmt;
+    }
+    stmt->value = ParseExpression();
+    if (!stmt->value) return nullptr;
+    return stmt;
+  }
+
+  // Redim a(upper).
+  StmtPtr ParseRedim() {
+    StmtPtr stmt = NewStmt(StmtKind::Redim, Take().where);
+    stmt->target = NewExpr(ExprKind::Name, Peek().where);
+    Location where;
+    if (!ExpectName(&stmt->target->text, &where) || !Expect(Tok::LeftParen)) return nullptr;
+    stmt->limit = ParseExpression();
+    if (!stmt->limit || !Expect(Tok::RightParen)) return nullptr;
+    return stmt;
+  }
+
+  // Sub name(params) ... End Sub; Function name(params) As T ... End Function.
+  // Only at the top of the program; their bodies are their own.
+  bool ParseRoutine() {
+    const Token &opener = Take();
+    ast::Routine routine;
+    routine.where = opener.where;
+    routine.function = opener.kind == Tok::Function;
+    const char *word = routine.function ? "Function" : "Sub";
+    if (statementDepth_ > 0 || inRoutine_) {
+      return Fail(opener, std::string("a ") + word + " is declared only at the top level of a program");
+    }
+    Location where;
+    if (!ExpectName(&routine.name, &where)) return false;
+    if (Accept(Tok::LeftParen) && !Accept(Tok::RightParen)) {
+      do {
+        ast::Parameter p;
+        p.optional = Accept(Tok::Optional);
+        if (Accept(Tok::ByRef)) {
+          p.byRef = true;
+        } else {
+          Accept(Tok::ByVal);
+        }
+        if (!ExpectName(&p.name, &p.where)) return false;
+        if (Accept(Tok::LeftParen)) {
+          if (!Expect(Tok::RightParen)) return false;
+          p.array = true;
+        }
+        if (!Expect(Tok::As) || !ParseType(&p.type)) return false;
+        if (Accept(Tok::Equal)) {
+          p.defaultValue = ParseExpression();
+          if (!p.defaultValue) return false;
+          p.optional = true;
+        }
+        routine.params.push_back(std::move(p));
+      } while (Accept(Tok::Comma));
+      if (!Expect(Tok::RightParen)) return false;
+    }
+    if (routine.function) {
+      if (!Expect(Tok::As)) return false;
+      ast::TypeRef type;
+      if (!ParseType(&type)) return false;
+      if (Accept(Tok::LeftParen)) {
+        if (!Expect(Tok::RightParen)) return false;
+        routine.resultArray = true;
+      }
+      routine.result = type;
+    }
+    inRoutine_ = true;
+    bool closed = ParseBody(&routine.body, Tok::End, routine.function ? Tok::Function : Tok::Sub, word, routine.where);
+    inRoutine_ = false;
+    if (!closed) return false;
+    program_->routines.push_back(std::move(routine));
+    return ExpectStatementEnd();
   }
 
   // The statements of a one-line If's branch: up to Else or the end of the
@@ -332,17 +468,104 @@ class Parser {
     return stmt;
   }
 
-  StmtPtr ParseFor() {
-    StmtPtr stmt = NewStmt(StmtKind::For, Take().where);
+  // Do [While|Until c] ... Loop [While|Until c]: the condition at one end.
+  StmtPtr ParseDo() {
+    StmtPtr stmt = NewStmt(StmtKind::Do, Take().where);
+    if (At(Tok::While) || At(Tok::Until)) {
+      stmt->until = Take().kind == Tok::Until;
+      stmt->value = ParseExpression();
+      if (!stmt->value) return nullptr;
+    }
+    if (!ParseBody(&stmt->body, Tok::Loop, std::nullopt, "Do", stmt->where)) return nullptr;
+    if (At(Tok::While) || At(Tok::Until)) {
+      if (stmt->value) return FailNull(Peek().where, "a Do loop has its condition at one end, not both");
+      stmt->until = Take().kind == Tok::Until;
+      stmt->testAtEnd = true;
+      stmt->value = ParseExpression();
+      if (!stmt->value) return nullptr;
+    }
+    return stmt;
+  }
+
+  // For Each x [As T] In array ... Next [x].
+  StmtPtr ParseForEach() {
+    StmtPtr stmt = NewStmt(StmtKind::ForEach, Take().where);
+    Take();
+    if (!ParseCounter(stmt.get()) || !Expect(Tok::In)) return nullptr;
+    stmt->value = ParseExpression();
+    if (!stmt->value || !ParseBody(&stmt->body, Tok::Next, std::nullopt, "For Each", stmt->where)) return nullptr;
+    if (!ExpectNextName(stmt->target->text)) return nullptr;
+    return stmt;
+  }
+
+  // Select Case value, then Case clauses up to End Select.
+  StmtPtr ParseSelect() {
+    StmtPtr stmt = NewStmt(StmtKind::Select, Take().where);
+    if (!Expect(Tok::Case)) return nullptr;
+    stmt->value = ParseExpression();
+    if (!stmt->value || !ExpectStatementEnd()) return nullptr;
+    while (Accept(Tok::LineEnd) || Accept(Tok::Colon)) {
+    }
+    while (!Stopped() && At(Tok::Case)) {
+      failedStatement_ = false;
+      ast::CaseClause clause;
+      clause.where = Take().where;
+      if (!Accept(Tok::Else)) {
+        do {
+          ast::CaseTest test;
+          if (Accept(Tok::Is)) {
+            const BinaryRule *rule = BinaryRuleOf(Peek().kind);
+            if (!rule || rule->level != 4 || rule->op == BinaryOp::Is) {
+              Expected("a comparison after Case Is");
+              return nullptr;
+            }
+            Take();
+            test.is = true;
+            test.relation = rule->op;
+          }
+          test.value = ParseExpression();
+          if (!test.value) return nullptr;
+          if (!test.is && Accept(Tok::To)) {
+            test.upper = ParseExpression();
+            if (!test.upper) return nullptr;
+          }
+          clause.tests.push_back(std::move(test));
+        } while (Accept(Tok::Comma));
+      }
+      if (!ExpectStatementEnd()) return nullptr;
+      ParseBlock(&clause.body);
+      stmt->cases.push_back(std::move(clause));
+    }
+    if (Stopped()) return nullptr;
+    failedStatement_ = false;
+    if (!ExpectClose(Tok::End, Tok::Select, "Select Case", stmt->where)) return nullptr;
+    return stmt;
+  }
+
+  // The counter of For and For Each: name [As Type].
+  bool ParseCounter(Stmt *stmt) {
     stmt->target = NewExpr(ExprKind::Name, Peek().where);
     Location where;
-    if (!ExpectName(&stmt->target->text, &where)) return nullptr;
+    if (!ExpectName(&stmt->target->text, &where)) return false;
     if (Accept(Tok::As)) {
       ast::TypeRef type;
-      if (!ParseType(&type)) return nullptr;
+      if (!ParseType(&type)) return false;
       stmt->counterType = type;
     }
-    if (!Expect(Tok::Equal)) return nullptr;
+    return true;
+  }
+
+  // After Next, the counter's name may be repeated.
+  bool ExpectNextName(const std::string &counter) {
+    if (!At(Tok::Name)) return true;
+    const Token &name = Take();
+    if (SameName(name.text, counter)) return true;
+    return Fail(name, "Next names '" + name.text + "' but the loop counts '" + counter + "'");
+  }
+
+  StmtPtr ParseFor() {
+    StmtPtr stmt = NewStmt(StmtKind::For, Take().where);
+    if (!ParseCounter(stmt.get()) || !Expect(Tok::Equal)) return nullptr;
     stmt->value = ParseExpression();
     if (!stmt->value || !Expect(Tok::To)) return nullptr;
     stmt->limit = ParseExpression();
@@ -352,13 +575,7 @@ class Parser {
       if (!stmt->step) return nullptr;
     }
     if (!ParseBody(&stmt->body, Tok::Next, std::nullopt, "For", stmt->where)) return nullptr;
-    if (At(Tok::Name)) {
-      const Token &name = Take();
-      if (!SameName(name.text, stmt->target->text)) {
-        Fail(name, "Next names '" + name.text + "' but the loop counts '" + stmt->target->text + "'");
-        return nullptr;
-      }
-    }
+    if (!ExpectNextName(stmt->target->text)) return nullptr;
     return stmt;
   }
 
@@ -382,26 +599,48 @@ class Parser {
       ParseBlock(&clause.body);
       stmt->catches.push_back(std::move(clause));
     }
+    if (!Stopped() && At(Tok::Finally)) {
+      failedStatement_ = false;
+      Take();
+      if (!ExpectStatementEnd()) return nullptr;
+      stmt->finally.emplace();
+      ParseBlock(&*stmt->finally);
+    }
     if (Stopped()) return nullptr;
     failedStatement_ = false;
-    if (stmt->catches.empty()) {
-      Expected("Catch");
+    if (stmt->catches.empty() && !stmt->finally) {
+      Expected("Catch or Finally");
       return nullptr;
     }
     if (!ExpectClose(Tok::End, Tok::Try, "Try", stmt->where)) return nullptr;
     return stmt;
   }
 
+  // Exit or Continue, with the kind of loop (or routine) it leaves; alone,
+  // the innermost loop.
   StmtPtr ParseExit() {
-    StmtPtr stmt = NewStmt(StmtKind::Exit, Take().where);
-    if (Accept(Tok::While)) {
-      stmt->loop = ast::LoopKind::While;
-    } else if (Accept(Tok::For)) {
-      stmt->loop = ast::LoopKind::For;
-    } else {
-      Expected("While or For after Exit");
-      return nullptr;
+    const Token &word = Take();
+    const bool exit = word.kind == Tok::Exit;
+    StmtPtr stmt = NewStmt(exit ? StmtKind::Exit : StmtKind::Continue, word.where);
+    switch (Peek().kind) {
+      case Tok::While: stmt->loop = ast::LoopKind::While; break;
+      case Tok::Do: stmt->loop = ast::LoopKind::Do; break;
+      case Tok::For: stmt->loop = ast::LoopKind::For; break;
+      case Tok::Sub:
+      case Tok::Function:
+        if (exit) {
+          stmt->loop = ast::LoopKind::Routine;
+          break;
+        }
+        [[fallthrough]];
+      default:
+        if (!AtStatementEnd() && !At(Tok::Else)) {
+          Expected(exit ? "For, While, Do, Sub or Function after Exit" : "For, While or Do after Continue");
+          return nullptr;
+        }
+        return stmt;
     }
+    Take();
     return stmt;
   }
 
@@ -435,8 +674,18 @@ class Parser {
     bool called = Accept(Tok::Call);
     ExprPtr left = ParsePostfix();
     if (!left) return nullptr;
-    if (!called && Accept(Tok::Equal)) {
+    static constexpr std::pair<Tok, BinaryOp> kCompound[] = {
+        {Tok::PlusAssign, BinaryOp::Add},       {Tok::MinusAssign, BinaryOp::Subtract},
+        {Tok::StarAssign, BinaryOp::Multiply},  {Tok::SlashAssign, BinaryOp::Divide},
+        {Tok::BackslashAssign, BinaryOp::IntegerDivide}};
+    std::optional<BinaryOp> compound;
+    for (const auto &[token, op] : kCompound) {
+      if (At(token)) compound = op;
+    }
+    if (!called && (compound || At(Tok::Equal))) {
+      Take();
       StmtPtr stmt = NewStmt(StmtKind::Assign, where);
+      stmt->compound = compound;
       stmt->target = std::move(left);
       stmt->value = ParseExpression();
       if (!stmt->value) return nullptr;
@@ -606,6 +855,8 @@ class Parser {
   std::vector<Token> tokens_;
   size_t pos_ = 0;
   Diagnostics *errors_;
+  ast::Program *program_ = nullptr;
+  bool inRoutine_ = false;
   bool failedStatement_ = false;  // the statement being read has had its error reported
   bool fatal_ = false;            // nesting too deep: nothing more is read
   int statementDepth_ = 0;   // statements within statements, being read

@@ -72,6 +72,7 @@ int RunProgram(const std::string &fileName, std::string_view source, const RunOp
     running = &interpreter;
     switch (interpreter.Run()) {
       case Interpreter::Outcome::Finished:
+        status = interpreter.exitStatus();
         break;
       case Interpreter::Outcome::Uncaught: {
         const Exception &e = interpreter.uncaught();

@@ -85,8 +85,8 @@ size_t EditDistance(const std::string &a, const std::string &b) {
 
 std::string NearestName(std::string_view name, const std::vector<std::string> &candidates) {
   const std::string wanted = LowerName(name);
-  // A third of the name may be wrong, and at least one character.
-  size_t best = std::max<size_t>(1, wanted.size() / 3) + 1;
+  // Up to a third of the name may be wrong (so nothing of one or two letters).
+  size_t best = wanted.size() / 3 + 1;
   std::string nearest;
   for (const std::string &c : candidates) {
     size_t d = EditDistance(wanted, LowerName(c));

@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <unicode/uchar.h>
+
 #include <cctype>
 
 namespace hostrun {
@@ -64,6 +66,24 @@ uint32_t JoinedEncoding(uint32_t left, uint32_t right) {
   if (left == kREALTextEncodingASCII) return right;
   if (right == kREALTextEncodingASCII) return left;
   return kREALTextEncodingUnknown;
+}
+
+Value ChangeCase(const Value &s, bool upper) {
+  std::string out;
+  const bool utf8 = s.encoding == kREALTextEncodingUTF8;
+  for (size_t i = 0; i < s.bytes.size();) {
+    size_t length = utf8 ? SequenceLength(s.bytes, i) : 1;
+    auto lead = static_cast<unsigned char>(s.bytes[i]);
+    if (length == 1) {
+      out.push_back(static_cast<char>(lead < 0x80 ? (upper ? std::toupper(lead) : std::tolower(lead)) : lead));
+    } else {
+      Value one = Value::Text(s.bytes.substr(i, length));
+      int32_t code = FirstCharacterCode(one);
+      out += EncodeCharacter(upper ? u_toupper(code) : u_tolower(code));
+    }
+    i += length;
+  }
+  return Value::Text(std::move(out), s.encoding);
 }
 
 int CompareText(const std::string &a, const std::string &b) {

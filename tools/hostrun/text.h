@@ -21,6 +21,10 @@ std::string EncodeCharacter(int64_t code);
 // one's when one is ASCII, else none in particular.
 uint32_t JoinedEncoding(uint32_t left, uint32_t right);
 
+// A string in capitals or in small letters: UTF-8 strings by Unicode's
+// simple case mapping, others in their ASCII letters.
+Value ChangeCase(const Value &s, bool upper);
+
 // Case-insensitive ordering, as the language compares strings: -1, 0 or 1.
 int CompareText(const std::string &a, const std::string &b);
 

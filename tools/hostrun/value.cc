@@ -8,6 +8,12 @@ Value Value::Number(int64_t n) {
   return v;
 }
 
+Value Value::Real(double r) {
+  Value v;
+  v.real = r;
+  return v;
+}
+
 Value Value::Text(std::string bytes, uint32_t encoding) {
   Value v;
   v.bytes = std::move(bytes);
@@ -21,7 +27,7 @@ Value Value::Reference(hostemu::Value handle) {
   return v;
 }
 
-Value Value::Raised(std::shared_ptr<const Exception> e) {
+Value Value::Raised(std::shared_ptr<Exception> e) {
   Value v;
   v.exception = std::move(e);
   return v;
@@ -29,14 +35,18 @@ Value Value::Raised(std::shared_ptr<const Exception> e) {
 
 bool Value::SameReference(const Value &other) const {
   if (exception || other.exception) return exception == other.exception;
+  if (elements || other.elements) return elements == other.elements;
   return handle.handle() == other.handle.handle();
 }
 
 Value DefaultValue(const Type &t) {
   if (t.kind == TypeKind::String) return Value::Text({});
+  if (t.kind == TypeKind::Array) {
+    Value v;
+    v.elements = std::make_shared<Elements>();
+    return v;
+  }
   return {};
 }
-
-int64_t ToInteger(int64_t n) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n))); }
 
 }  // namespace hostrun

@@ -16,6 +16,11 @@ constexpr ExceptionClass kExceptionClasses[] = {
     {"NilObjectException", "RuntimeException"},
     {"OutOfMemoryException", "RuntimeException"},
     {"OutOfBoundsException", "RuntimeException"},
+    {"IOException", "RuntimeException"},
+    {"InvalidArgumentException", "RuntimeException"},
+    {"StackOverflowException", "RuntimeException"},
+    {"UnsupportedOperationException", "RuntimeException"},
+    {"TypeMismatchException", "RuntimeException"},
 };
 
 const ExceptionClass *FindExceptionClass(std::string_view name) {
