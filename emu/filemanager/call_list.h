@@ -22,4 +22,5 @@
   X(FSGetCatalogInfo)       \
   X(FSCreateFileUnicode)    \
   X(FSDeleteObject)         \
-  X(FSPathMakeRef)
+  X(FSPathMakeRef)          \
+  X(FSMakeFSRefUnicode)

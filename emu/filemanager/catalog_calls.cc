@@ -108,6 +108,17 @@ OSErr CreateFile(const std::string& path, FSCatalogInfoBitmap which, const FSCat
   return err;
 }
 
+// A reference to what path names, symbolic links followed.
+OSErr RefToPath(const std::string& path, FSRef* ref, Object* object) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return fm::LastErrnoToOSErr(fm::ErrnoContext::kResolvePath);
+  object->path = resolved;
+  free(resolved);
+  OSErr err = fm::StatPath(object->path.c_str(), &object->st);
+  if (err == noErr) fm::MakeRef(object->path, object->st, ref);
+  return err;
+}
+
 }  // namespace
 
 // FSSpec records are not offered: a non-null fsSpec is refused (paramErr).
@@ -195,22 +206,31 @@ MAC_EXPORT OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDire
   if (path == nullptr || ref == nullptr) return paramErr;
   const char* text = reinterpret_cast<const char*>(path);
   if (*text == '\0') return fnfErr;
-  char* resolved = realpath(text, nullptr);
-  if (resolved == nullptr) {
-    if (errno != ENOENT) return fm::LastErrnoToOSErr(fm::ErrnoContext::kResolvePath);
-    // Bytes that name nothing may name something by an equivalent spelling.
-    std::string onDisk;
-    err = fm::FindPath(text, &onDisk);
-    if (err != noErr) return err;
-    resolved = realpath(onDisk.c_str(), nullptr);
-    if (resolved == nullptr) return fm::LastErrnoToOSErr(fm::ErrnoContext::kResolvePath);
-  }
   Object object;
-  object.path = resolved;
-  free(resolved);
-  err = fm::StatPath(object.path.c_str(), &object.st);
+  err = RefToPath(text, ref, &object);
+  // Bytes that name nothing may name something by an equivalent spelling.
+  std::string onDisk;
+  if (err == fnfErr && fm::FindPath(text, &onDisk) == noErr) err = RefToPath(onDisk, ref, &object);
   if (err != noErr) return err;
-  fm::MakeRef(object.path, object.st, ref);
   if (isDirectory != nullptr) *isDirectory = object.st.IsDirectory();
   return noErr;
+}
+
+// Names are found as FSPathMakeRef finds the last component of a path, and
+// symbolic links are followed in the same way.
+MAC_EXPORT OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
+                                    TextEncoding /*textEncodingHint*/, FSRef* newRef) {
+  OSErr err = InjectedFault(Call::kFSMakeFSRefUnicode);
+  if (err != noErr) return err;
+  if (newRef == nullptr || (name == nullptr && nameLength > 0)) return paramErr;
+  Object parent;
+  err = fm::ResolveRef(parentRef, &parent);
+  if (err != noErr) return err;
+  if (!parent.st.IsDirectory()) return errFSNotAFolder;
+  std::string leaf, onDisk;
+  err = NameToUtf8(nameLength, name, &leaf);
+  if (err == noErr) err = fm::FindName(parent.path, leaf, &onDisk);
+  if (err != noErr) return err;
+  Object object;
+  return RefToPath(fm::JoinPath(parent.path, onDisk), newRef, &object);
 }

@@ -115,8 +115,11 @@ OSErr FindPath(const std::string& path, std::string* onDisk) {
 std::string SidecarPath(const std::string& path) {
   std::string folder = ParentPath(path);
   std::string name = "._" + LeafName(path);
+  // Most names have one spelling: their sidecar's path is known without
+  // asking the disk.
   std::string onDisk;
-  return JoinPath(folder, FindName(folder, name, &onDisk) == noErr ? onDisk : name);
+  if (MayHaveOtherSpellings(name) && FindName(folder, name, &onDisk) == noErr) return JoinPath(folder, onDisk);
+  return JoinPath(folder, name);
 }
 
 }  // namespace fm

@@ -251,3 +251,6 @@ MAC_EXPORT OSErr FSCreateFileUnicode(const FSRef *parentRef, UniCharCount nameLe
                                      FSSpecPtr newSpec);
 MAC_EXPORT OSErr FSDeleteObject(const FSRef *ref);
 MAC_EXPORT OSStatus FSPathMakeRef(const UInt8 *path, FSRef *ref, Boolean *isDirectory);
+// The item of that name in the folder parentRef names; the hint is not used.
+MAC_EXPORT OSErr FSMakeFSRefUnicode(const FSRef *parentRef, UniCharCount nameLength, const UniChar *name,
+                                    TextEncoding textEncodingHint, FSRef *newRef);

@@ -139,7 +139,7 @@ TEST_F(FaultsTest, EveryCallIsListedAndCanBeFailedByName) {
       "FSFlushFork",       "FSGetForkCBInfo",       "FSGetForkSize",     "FSSetForkSize",
       "FSGetForkPosition", "FSSetForkPosition",     "FSAllocateFork",    "PBReadForkSync",
       "PBWriteForkSync",   "PBReadForkAsync",       "PBWriteForkAsync",  "FSGetCatalogInfo",
-      "FSCreateFileUnicode", "FSDeleteObject",      "FSPathMakeRef",
+      "FSCreateFileUnicode", "FSDeleteObject",      "FSPathMakeRef",     "FSMakeFSRefUnicode",
   };
   std::set<std::string> listed;
   for (int32_t i = 0; const char* call = FMTestFailableCall(i); ++i) listed.insert(call);

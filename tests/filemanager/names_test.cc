@@ -20,11 +20,15 @@ class NamesTest : public FileManagerTest {
   OSErr Create(const std::string& utf8Name, FSCatalogInfoBitmap which = kFSCatInfoNone,
                const FSCatalogInfo* info = nullptr) {
     FSRef folder = Ref(dir());
-    HFSUniStr255 name;
-    UniCharCount n = 0;
-    for (char16_t unit : std::filesystem::path(utf8Name).u16string()) name.unicode[n++] = unit;
+    std::u16string name = std::filesystem::path(utf8Name).u16string();
     FSRef created;
-    return FSCreateFileUnicode(&folder, n, name.unicode, which, info, &created, nullptr);
+    return FSCreateFileUnicode(&folder, name.size(), reinterpret_cast<const UniChar*>(name.data()), which, info,
+                               &created, nullptr);
+  }
+  OSErr RefByName(const std::string& folder, const std::string& utf8Name, FSRef* ref) {
+    FSRef parent = Ref(folder);
+    std::u16string name = std::filesystem::path(utf8Name).u16string();
+    return FSMakeFSRefUnicode(&parent, name.size(), reinterpret_cast<const UniChar*>(name.data()), 0, ref);
   }
   std::set<std::string> Listing() const {
     std::set<std::string> names;
@@ -65,6 +69,9 @@ TEST_F(NamesTest, EquivalentSpellingsFindTheFileAndItsSidecar) {
     FSRef exact = Ref(Path(inner)), other;
     ASSERT_EQ(MakeRef(Path(s.other + "/" + s.other), &other), noErr);
     EXPECT_EQ(memcmp(&exact, &other, sizeof exact), 0) << "one object, one reference";
+    FSRef byName;
+    ASSERT_EQ(RefByName(Path(s.onDisk), s.other, &byName), noErr);
+    EXPECT_EQ(memcmp(&exact, &byName, sizeof exact), 0);
     EXPECT_EQ(CatalogInfo(other, kFSCatInfoRsrcSizes).rsrcLogicalSize, 4u);
 
     // Creation meets the name already there; deletion removes it with its sidecar.
@@ -117,6 +124,7 @@ TEST_F(NamesTest, NamesStayApartWhereTheyDiffer) {
   for (const char* name : {"CAF\xC3\x89", "cafe", "caf\xC3\xA8", "\xEF\xAC\x81le"}) {
     FSRef ref;
     EXPECT_EQ(MakeRef(Path(name), &ref), fnfErr) << name;
+    EXPECT_EQ(RefByName(dir(), name, &ref), fnfErr) << name;
     EXPECT_EQ(Create(name), noErr) << name;
   }
   FSRef ref;
