@@ -48,38 +48,38 @@ OSErr Fork::Open(const Object& file, ForkKind kind, bool read, bool write, std::
   OSErr err;
   if (kind == ForkKind::kData) {
     err = OpenSame(file.path, DataForkFlags(read, write), file.st, &fork->fd_);
-    fork->readable_ = read || !write;
   } else {
-    err = write ? fork->CheckFileWritable() : OSErr{noErr};
+    err = fork->CheckFileAccess(read, write);
     if (err == noErr)
       err = OpenSidecar(fork->sidecarPath_, write ? O_RDWR : O_RDONLY, &fork->fd_, &fork->layout_);
   }
   if (err != noErr) return err;
+  fork->readable_ = read;
   fork->writable_ = write;
   *out = std::move(fork);
   return noErr;
 }
 
-// Write access to the resource fork is write access to the file, as on a
-// volume with real forks.
-OSErr Fork::CheckFileWritable() const {
+// Access to the resource fork is access to the file, as on a volume with
+// real forks; the sidecar itself is always read, for its layout.
+OSErr Fork::CheckFileAccess(bool read, bool write) const {
+  if (!read && !write) return noErr;
   int fd = -1;
-  OSErr err = OpenSame(path_, O_WRONLY, identity_, &fd);
+  OSErr err = OpenSame(path_, DataForkFlags(read, write), identity_, &fd);
   if (fd >= 0) close(fd);
   return err;
 }
 
 OSErr Fork::Widen(bool read, bool write) {
-  if ((!read || readable_) && (!write || writable_)) return noErr;
-  read = read || readable_;
-  write = write || writable_;
+  bool addRead = read && !readable_, addWrite = write && !writable_;
+  if (!addRead && !addWrite) return noErr;
   int fd = -1;
   OSErr err;
   if (kind_ == ForkKind::kData) {
-    err = OpenSame(path_, DataForkFlags(read, write), identity_, &fd);
+    err = OpenSame(path_, DataForkFlags(readable_ || read, writable_ || write), identity_, &fd);
   } else {
-    err = CheckFileWritable();
-    if (err == noErr && fd_ >= 0) {
+    err = CheckFileAccess(addRead, addWrite);
+    if (err == noErr && addWrite && fd_ >= 0) {
       FileStat sidecar;
       err = StatFd(fd_, &sidecar);
       if (err == noErr) err = OpenSame(sidecarPath_, O_RDWR, sidecar, &fd);
@@ -90,8 +90,8 @@ OSErr Fork::Widen(bool read, bool write) {
     close(fd_);
     fd_ = fd;
   }
-  readable_ = read;
-  writable_ = write;
+  readable_ = readable_ || read;
+  writable_ = writable_ || write;
   return noErr;
 }
 

@@ -23,7 +23,6 @@ struct AccessPath;
 class Fork {
  public:
   // Opens a fork of the regular file `file` for reading, writing or both.
-  // A resource fork can always be read: its sidecar's layout must be.
   static OSErr Open(const Object& file, ForkKind kind, bool read, bool write, std::shared_ptr<Fork>* out);
   ~Fork();
   Fork(const Fork&) = delete;
@@ -60,7 +59,7 @@ class Fork {
 
  private:
   Fork(ForkKind kind, const Object& file);
-  OSErr CheckFileWritable() const;
+  OSErr CheckFileAccess(bool read, bool write) const;
   OSErr EnsureSidecar();
   OSErr PrepareGrowth();
 
@@ -69,7 +68,7 @@ class Fork {
   const std::string sidecarPath_;
   const FileStat identity_;
   int fd_ = -1;  // the file or its sidecar; -1 while the file has no sidecar
-  bool readable_ = true;
+  bool readable_ = false;
   bool writable_ = false;
   appledouble::Layout layout_;
 };

@@ -108,10 +108,12 @@ MAC_EXPORT OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const
   if (err != noErr) return err;
   if (!file.st.IsRegular()) return notAFileErr;
   if (permissions != fsCurPerm) return OpenForks::Get().Open(file, kind, permissions, forkRefNum);
-  // The current permission: whatever the file allows, writing if it can.
+  // The current permission: whatever the file allows, both if it can, then
+  // reading alone, then writing alone.
+  auto refused = [](OSErr result) { return result == afpAccessDenied || result == permErr || result == wPrErr; };
   err = OpenForks::Get().Open(file, kind, fsRdWrPerm, forkRefNum);
-  if (err == afpAccessDenied || err == permErr || err == wPrErr)
-    err = OpenForks::Get().Open(file, kind, fsRdPerm, forkRefNum);
+  if (refused(err)) err = OpenForks::Get().Open(file, kind, fsRdPerm, forkRefNum);
+  if (refused(err)) err = OpenForks::Get().Open(file, kind, fsWrPerm, forkRefNum);
   return err;
 }
 

@@ -139,7 +139,7 @@ TEST_P(ForksTest, WriteAccessAloneOpensAFileThatCannotBeRead) {
   ASSERT_EQ(FSCloseFork(writer), noErr);
   FSRef ref = Ref(Path("file"));
   ASSERT_EQ(chmod(Path("file").c_str(), 0222), 0);
-  enum Step { kDone, kWriteOpen, kEmptied, kWrote, kReadRefused, kJoinRefused, kClosed };
+  enum Step { kDone, kWriteOpen, kEmptied, kWrote, kReadRefused, kJoinRefused, kClosed, kCurrentIsWrite };
   int failed = lbs_testing::RunInChild([&] {
     if (!lbs_testing::BecomeUnprivileged(dir())) return lbs_testing::kCannotDropPrivileges;
     HFSUniStr255 forkName;
@@ -151,9 +151,17 @@ TEST_P(ForksTest, WriteAccessAloneOpensAFileThatCannotBeRead) {
     if (Write(fork, "xy") != noErr) return int{kWrote};
     std::string bytes;
     if (Read(fork, 2, &bytes) != afpAccessDenied) return int{kReadRefused};
-    // Reading needs read access to the file, which a write-only path does not lend.
-    if (!resource() && FSOpenFork(&ref, 0, nullptr, fsRdPerm, &reader) != afpAccessDenied) return int{kJoinRefused};
+    // Reading either fork needs read access to the file, which a write-only
+    // path does not lend.
+    if (FSOpenFork(&ref, forkName.length, forkName.unicode, fsRdPerm, &reader) != afpAccessDenied)
+      return int{kJoinRefused};
     if (FSCloseFork(fork) != noErr) return int{kClosed};
+    // The current permission is what the file allows: writing alone.
+    FSForkInfo info;
+    if (FSOpenFork(&ref, forkName.length, forkName.unicode, fsCurPerm, &fork) != noErr ||
+        FSGetForkCBInfo(fork, 0, nullptr, nullptr, &info, nullptr, nullptr) != noErr ||
+        info.permissions != fsWrPerm || FSCloseFork(fork) != noErr)
+      return int{kCurrentIsWrite};
     return int{kDone};
   });
   if (failed == lbs_testing::kCannotDropPrivileges) GTEST_SKIP() << "running as root, and cannot become nobody";
