@@ -60,11 +60,16 @@ TEST_F(Hostrun, MissingProgramFile) {
   EXPECT_EQ(outcome.err, "hostrun: cannot read " + PathOf("none.bas") + ": No such file or directory\n");
 }
 
-TEST_F(Hostrun, AFolderIsNoProgram) {
-  Outcome outcome = Command({temp()});
-  EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "hostrun: " + temp() + " is a folder, not a program\n");
+// A folder opens like a file and reads as nothing; the memory of a process
+// opens and cannot be read at its start, even by root.
+TEST_F(Hostrun, WhatCannotBeReadAsAProgramIsRefused) {
+  Outcome folder = Command({temp()});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.out, "");
+  EXPECT_EQ(folder.err, "hostrun: " + temp() + " is a folder, not a program\n");
+  Outcome unreadable = Command({"/proc/self/mem"});
+  EXPECT_EQ(unreadable.status, 2);
+  EXPECT_EQ(unreadable.err, "hostrun: cannot read /proc/self/mem: Input/output error\n");
 }
 
 struct UsageCase {
@@ -87,18 +92,18 @@ TEST_P(HostrunUsage, IsRefusedWithTheUsage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hostrun, HostrunUsage,
-    ::testing::Values(UsageCase{"NoProgram", {}, "no program given"},
-                      UsageCase{"OnlyOptions", {"--trace"}, "no program given"},
-                      UsageCase{"UnknownOption", {"--frob", "-"}, "unknown option --frob"},
-                      UsageCase{"TwoPrograms", {"a.bas", "b.bas"}, "one program at a time; arguments for it go after --"},
-                      UsageCase{"OptionWithoutValue", {"-", "--plugin"}, "--plugin needs a value"},
-                      UsageCase{"VersionNotANumber", {"--host-version", "new", "-"},
-                                "--host-version takes a number or 'none', not 'new'"},
-                      UsageCase{"VersionWithTrailingText", {"--host-version", "2013.0x", "-"},
-                                "--host-version takes a number or 'none', not '2013.0x'"},
-                      UsageCase{"StepsNotACount", {"--max-steps", "0", "-"}, "--max-steps takes a count above 0, not '0'"},
-                      UsageCase{"TimeoutNotSeconds", {"--timeout", "soon", "-"},
-                                "--timeout takes seconds above 0, not 'soon'"}),
+    ::testing::Values(
+        UsageCase{"NoProgram", {}, "no program given"}, UsageCase{"OnlyOptions", {"--trace"}, "no program given"},
+        UsageCase{"UnknownOption", {"--frob", "-"}, "unknown option --frob"},
+        UsageCase{"TwoPrograms", {"a.bas", "b.bas"}, "one program at a time; arguments for it go after --"},
+        UsageCase{"OptionWithoutValue", {"-", "--plugin"}, "--plugin needs a value"},
+        UsageCase{
+            "VersionNotANumber", {"--host-version", "new", "-"}, "--host-version takes a number or 'none', not 'new'"},
+        UsageCase{"VersionWithTrailingText",
+                  {"--host-version", "2013.0x", "-"},
+                  "--host-version takes a number or 'none', not '2013.0x'"},
+        UsageCase{"StepsNotACount", {"--max-steps", "0", "-"}, "--max-steps takes a count above 0, not '0'"},
+        UsageCase{"TimeoutNotSeconds", {"--timeout", "soon", "-"}, "--timeout takes seconds above 0, not 'soon'"}),
     CaseName<UsageCase>);
 
 TEST_F(Hostrun, HelpPrintsTheUsage) {

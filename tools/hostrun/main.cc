@@ -78,11 +78,13 @@ bool ParseCount(const std::string &text, int64_t *value) {
 // The whole text of a program file (or of standard input, for "-"); a
 // folder or anything unreadable is refused with the reason.
 bool ReadProgram(const std::string &program, std::string *source, std::string *error) {
-  int fd = program == "-" ? STDIN_FILENO : ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool standardInput = program == "-";
+  const std::string name = standardInput ? "standard input" : program;
+  int fd = standardInput ? STDIN_FILENO : ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   bool ok = fd >= 0 && ::fstat(fd, &st) == 0;
   if (ok && S_ISDIR(st.st_mode)) {
-    *error = program + " is a folder, not a program";
+    *error = name + " is a folder, not a program";
     ok = false;
     errno = 0;
   }
@@ -96,8 +98,8 @@ bool ReadProgram(const std::string &program, std::string *source, std::string *e
     }
     source->append(buffer, static_cast<size_t>(n));
   }
-  if (!ok && errno != 0) *error = "cannot read " + program + ": " + std::strerror(errno);
-  if (fd > STDIN_FILENO) ::close(fd);
+  if (!ok && errno != 0) *error = "cannot read " + name + ": " + std::strerror(errno);
+  if (!standardInput && fd >= 0) ::close(fd);
   return ok;
 }
 
