@@ -71,6 +71,9 @@ std::vector<Row> MeasureTransfers(const Settings &s, PluginSession *session) {
     // round by round too.
     Group g;
     TransferVariants v[2];
+    // Where a small read's time goes: the host's own cost of the calls.
+    const bool split = chunk == (4 << 10);
+    size_t dispatch = 0;
     for (const Data data : kData) {
       const std::string source = s.SourceFor(data, chunk);
       const TransferJob job{source, s.folder + "/written.bin", chunk, FileSize(source)};
@@ -91,6 +94,7 @@ std::vector<Row> MeasureTransfers(const Settings &s, PluginSession *session) {
       t.fmCopy = g.Add(FmCopy(copy));
       t.blockCopy = g.Add(PluginBlockCopy(session, copy));
       t.stringCopy = g.Add(PluginStringCopy(session, copy));
+      if (split && data == Data::kRandom) dispatch = g.Add(HostReadBlockDispatch(session, job));
     }
     g.Run(s.rounds, true);
     if (s.verifyCopies) {
@@ -133,6 +137,16 @@ std::vector<Row> MeasureTransfers(const Settings &s, PluginSession *session) {
       row("copies", "ReadBlock/WriteBlock", t.blockCopy, t.rawCopy, "pread/pwrite", none);
       row("copies", "Read/Write", t.stringCopy, t.rawCopy, "pread/pwrite", none);
       row("copies", "  File Manager alone", t.fmCopy, t.rawCopy, "pread/pwrite", none);
+      if (split && data == Data::kRandom) {
+        auto ns = [&](size_t i) { return NanosPerOperation(g[i]); };
+        auto add = [&](const std::string &name, double value) {
+          rows.push_back({"split", name, "ns/call", value, "", kNone, kNone, kNone});
+        };
+        add(at + "ReadBlock, through the plugin", ns(t.readBlock));
+        add("  floor: new memoryblock + pread", ns(t.readBlockFloor));
+        add("  host dispatch: ReadBlock(0)", ns(dispatch));
+        add("  File Manager and plugin: the rest", ns(t.readBlock) - ns(t.readBlockFloor) - ns(dispatch));
+      }
     }
   }
   return rows;

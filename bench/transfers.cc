@@ -188,6 +188,21 @@ Variant HostShareOfWrite(PluginSession *session, const TransferJob &job) {
   };
 }
 
+Variant HostReadBlockDispatch(PluginSession *s, const TransferJob &job) {
+  auto stream = std::make_shared<Value>(s->Open(job.source, false));
+  return {
+      "ReadBlock(0)",
+      nullptr,
+      [s, job, stream]() -> int64_t {
+        hostemu::Host &host = s->host();
+        const Value zero = Value::Integer(0);
+        const int64_t calls = Calls(job);
+        for (int64_t i = 0; i < calls; ++i) CheckCall(host.Call(*stream, "ReadBlock", {zero}), "ReadBlock");
+        return calls;
+      },
+  };
+}
+
 Variant PluginReads(PluginSession *s, const TransferJob &job, bool strings) {
   const char *method = strings ? "Read" : "ReadBlock";
   // One stream for every run, as a program reading a file keeps one: what

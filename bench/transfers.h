@@ -28,6 +28,10 @@ Variant HostShareOfRead(PluginSession *session, const TransferJob &job);
 // "PluginGetStringData" (the host's one copy), pwrite of it, disposed of.
 Variant HostShareOfWrite(PluginSession *session, const TransferJob &job);
 
+// The host's cost of the "ReadBlock" calls of a read, made so that the
+// plugin does no work: "ReadBlock(0)" gives nil at once.
+Variant HostReadBlockDispatch(PluginSession *session, const TransferJob &job);
+
 // "ReadBlock" or "Read" of job.chunk bytes until the source ends.
 Variant PluginReads(PluginSession *session, const TransferJob &job, bool strings);
 // "WriteBlock" of one memoryblock, or "Write" of one string, holding the
