@@ -108,6 +108,8 @@ OSErr FindPath(const std::string& path, std::string* onDisk) {
     }
     current = JoinPath(current, found);
   }
+  // A trailing slash still says that the path names a folder.
+  if (path.back() == '/' && current.back() != '/') current += '/';
   *onDisk = std::move(current);
   return noErr;
 }

@@ -69,6 +69,8 @@ TEST_F(NamesTest, EquivalentSpellingsFindTheFileAndItsSidecar) {
     FSRef exact = Ref(Path(inner)), other;
     ASSERT_EQ(MakeRef(Path(s.other + "/" + s.other), &other), noErr);
     EXPECT_EQ(memcmp(&exact, &other, sizeof exact), 0) << "one object, one reference";
+    FSRef folder;
+    EXPECT_EQ(MakeRef(Path(s.other + "/"), &folder), noErr);
     FSRef byName;
     ASSERT_EQ(RefByName(Path(s.onDisk), s.other, &byName), noErr);
     EXPECT_EQ(memcmp(&exact, &byName, sizeof exact), 0);
@@ -128,6 +130,7 @@ TEST_F(NamesTest, NamesStayApartWhereTheyDiffer) {
     EXPECT_EQ(Create(name), noErr) << name;
   }
   FSRef ref;
+  EXPECT_EQ(MakeRef(Path("cafe\xCC\x81/"), &ref), fnfErr) << "a file is no folder";
   EXPECT_EQ(MakeRef(Path("caf\xC3\xA9/x"), &ref), fnfErr);
   EXPECT_EQ(MakeRef(Path("absent\xC3\xA9/x"), &ref), fnfErr);
 }

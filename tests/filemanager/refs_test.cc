@@ -39,6 +39,7 @@ TEST_F(RefsTest, PathMakeRefFindsWhatIsThereAndNothingElse) {
       {Path("missing"), fnfErr, false},
       {Path("dangling"), fnfErr, false},
       {Path("file") + "/child", fnfErr, false},
+      {Path("file") + "/", fnfErr, false},
       {"", fnfErr, false},
   };
   for (const Case& c : cases) {
