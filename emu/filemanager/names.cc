@@ -93,6 +93,7 @@ OSErr FindName(const std::string& folder, const std::string& name, std::string* 
 }
 
 OSErr FindPath(const std::string& path, std::string* onDisk) {
+  if (path.empty()) return fnfErr;
   std::string current = path.front() == '/' ? "/" : ".";
   size_t start = 0;
   while (start < path.size()) {
