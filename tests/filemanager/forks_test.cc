@@ -164,7 +164,7 @@ TEST_P(ForksTest, WriteAccessAloneOpensAFileThatCannotBeRead) {
       return int{kCurrentIsWrite};
     return int{kDone};
   });
-  if (failed == lbs_testing::kCannotDropPrivileges) GTEST_SKIP() << "running as root, and cannot become nobody";
+  if (failed == lbs_testing::kCannotDropPrivileges) GTEST_SKIP() << "running as root, and cannot become nobody with the test folder in reach";
   EXPECT_EQ(failed, kDone) << "the step that failed";
   ASSERT_EQ(chmod(Path("file").c_str(), 0644), 0);
   FSIORefNum check = Open(ref, resource(), fsRdPerm);

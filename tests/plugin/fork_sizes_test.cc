@@ -115,7 +115,7 @@ TEST_F(PluginForkSizes, EmptyingNeedsOnlyWriteAccess) {
       return lbs_testing::kCannotDropPrivileges;
     return host().Call(item, "DeleteDataForkQZT").exception ? 1 : 0;
   });
-  if (status == lbs_testing::kCannotDropPrivileges) GTEST_SKIP() << "running as root, and cannot become nobody";
+  if (status == lbs_testing::kCannotDropPrivileges) GTEST_SKIP() << "running as root, and cannot become nobody with the test folder in reach";
   EXPECT_EQ(status, 0);
   ASSERT_EQ(chmod(PathOf("f").c_str(), 0644), 0);
   EXPECT_EQ(ReadFile("f"), "");

@@ -33,7 +33,8 @@ bool BecomeUnprivileged(const std::string &folder) {
   }
   if (error) return false;
   if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) return false;
-  return geteuid() != 0 && setuid(0) != 0;
+  // The folders above it must let nobody through, too.
+  return geteuid() != 0 && setuid(0) != 0 && access(folder.c_str(), R_OK | W_OK | X_OK) == 0;
 }
 
 }  // namespace lbs_testing

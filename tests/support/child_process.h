@@ -17,7 +17,8 @@ int RunInChild(const std::function<int()> &body);
 
 // In a child: makes the process one that file permissions apply to. A
 // process that is not root already is; root becomes "nobody", after giving
-// it `folder` and everything in it. False when that cannot be done.
+// it `folder` and everything in it. False when that cannot be done, or when
+// nobody cannot reach the folder.
 bool BecomeUnprivileged(const std::string &folder);
 
 }  // namespace lbs_testing
