@@ -271,8 +271,10 @@ void CheckRoom(const std::string &folder, const Settings &s) {
   if (needed > free) Die("--size too large: a run needs %.0f MiB in %s, which has %.0f MiB free", needed / (1 << 20),
                          folder.c_str(), free / (1 << 20));
   const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
-  if (needed > memory / 2) Die("--size too large: a run's %.0f MiB of files would not stay in the page cache of %.0f MiB",
-                               needed / (1 << 20), memory / (1 << 20));
+  if (needed > memory / 2) {
+    Die("--size too large: a run's %.0f MiB of files is more than half the %.0f MiB of memory, too much to stay in "
+        "the page cache", needed / (1 << 20), memory / (1 << 20));
+  }
 }
 
 std::string LoadAverages() {
