@@ -100,6 +100,7 @@ REALPluginMainProc PluginImage::Load(const std::string &path, std::string *error
   }
   std::string executable;
   if (!ExecutableOf(path, &executable, error)) return nullptr;
+  if (IsMachO(executable)) return macho_.Load(executable, error);
   std::string copy;
   if (!CopyToTemp(executable, &copy, error)) return nullptr;
   void *handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -124,6 +125,7 @@ REALPluginMainProc PluginImage::Load(const std::string &path, std::string *error
 PluginImage::~PluginImage() { Unload(); }
 
 void PluginImage::Unload() {
+  macho_.Unload();
   if (!handle_) return;
   dlclose(handle_);
   handle_ = nullptr;

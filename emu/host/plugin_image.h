@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host_interface.h"
+#include "macho_image.h"
 
 namespace hostemu::detail {
 
@@ -18,13 +19,15 @@ class PluginImage {
   PluginImage &operator=(const PluginImage &) = delete;
 
   // A bundle folder (Contents/Info.plist names Contents/MacOS/<executable>) or
-  // a shared library. Gives the plugin's REALPluginMain, or null and a message.
+  // a shared library; the executable is the Linux stand-in (ELF) or the Mac
+  // bundle (Mach-O, see macho_image.h). Gives the plugin's REALPluginMain, or null and a message.
   REALPluginMainProc Load(const std::string &path, std::string *error);
   // Unloads the plugin; the destructor does it too.
   void Unload();
 
  private:
   void *handle_ = nullptr;
+  MachOImage macho_;
 };
 
 // The executable a bundle folder names, or the path itself for a file.

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "bundle_under_test.h"
+
 extern char **environ;
 
 namespace hostrun_test {
@@ -51,7 +53,7 @@ std::string HostrunTest::ReadFile(const std::string &name) const {
 
 hostrun::RunOptions HostrunTest::Options() {
   hostrun::RunOptions options;
-  options.pluginPath = LBS_BUNDLE_PATH;
+  options.pluginPath = lbs_testing::BundleUnderTest(LBS_BUNDLE_PATH);
   return options;
 }
 
@@ -73,6 +75,10 @@ Outcome HostrunTest::Command(const std::vector<std::string> &args, const std::st
   posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> command = {HOSTRUN_PATH};
+  // A run against another bundle hands it on; a --plugin in args still wins.
+  if (const std::string bundle = lbs_testing::BundleUnderTest(""); !bundle.empty()) {
+    command.insert(command.end(), {"--plugin", bundle});
+  }
   command.insert(command.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &a : command) argv.push_back(a.data());

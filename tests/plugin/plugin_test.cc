@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "bundle_under_test.h"
 #include "cf_testing.h"
 #include "fm_testing.h"
 
@@ -58,7 +59,7 @@ void PluginTest::StartHost(HostOptions options) {
   StopHost();
   host_ = std::make_unique<hostemu::Host>(options);
   std::string error;
-  ASSERT_TRUE(host_->Load(LBS_BUNDLE_PATH, &error)) << error;
+  ASSERT_TRUE(host_->Load(lbs_testing::BundleUnderTest(LBS_BUNDLE_PATH), &error)) << error;
 }
 
 std::string PluginTest::PathOf(const std::string &name) const { return (dir_ / name).string(); }

@@ -22,7 +22,7 @@ constexpr char kUsage[] =
     "usage: hostrun [options] program.bas [-- args...]\n"
     "       hostrun [options] - [-- args...]     (the program from standard input)\n"
     "options:\n"
-    "  --plugin PATH          the plugin bundle (default: LargeBinaryStream.bundle next to hostrun)\n"
+    "  --plugin PATH          the plugin bundle, ELF or Mach-O (default: LargeBinaryStream.bundle next to hostrun)\n"
     "  --host-version V       the version the host reports, or 'none' for a host without one\n"
     "  --without ENTRY-POINT  a host without this entry point (repeatable)\n"
     "  --trace                each call into the plugin, on standard error\n"
