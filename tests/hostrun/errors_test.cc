@@ -98,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(AllErrors, Errors, ::testing::ValuesIn(kAllErrors), Cas
 const ErrorCase kLanguageErrors[] = {
     {"ByRefNeedsAVariable", "Sub S(ByRef x As Integer)\nEnd Sub\nS(1 + 2)", 2, "",
      "test.bas:3:3: error: argument 1 (x) of S is ByRef and needs a variable of type Integer\n"},
+    {"ByRefOfAMemberCall", "Sub S(ByRef f As FolderItem)\nEnd Sub\nS(SpecialFolder.Temporary)", 2, "",
+     "test.bas:3:3: error: argument 1 (f) of S is ByRef and needs a variable of type FolderItem\n"},
     {"ByRefNeedsItsExactType", "Sub S(ByRef x As Int64)\nEnd Sub\nDim i As Integer\nS(i)", 2, "",
      "test.bas:4:3: error: argument 1 (x) of S is ByRef and needs a variable of type Int64\n"},
     {"RoutineArgumentCount", "Sub S(a As Integer, Optional b As Integer)\nEnd Sub\nS", 2, "",

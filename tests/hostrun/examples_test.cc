@@ -1,9 +1,14 @@
-// The examples, run by the hostrun command as a user runs them, each with
-// its expected output in examples/<name>.expected; each leaves the
-// temporary folder as it found it.
+// The examples, run by the hostrun command as a user runs them (openerrors
+// in-process, in a child without privileges), each with its expected output
+// in examples/<name>.expected; each leaves the temporary folder as it found it.
+
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "child_process.h"
 #include "support.h"
 
 namespace hostrun_test {
@@ -24,14 +29,60 @@ class Examples : public HostrunTest {
   }
 };
 
-TEST_F(Examples, Tour) {
-  ExpectRunsAsExpected("tour");
+// The examples that make their own files, each with the arguments the
+// suite gives it.
+struct ExampleCase {
+  const char *name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const ExampleCase &c, std::ostream *os) { *os << c.name; }
+
+class SelfContainedExamples : public Examples, public ::testing::WithParamInterface<ExampleCase> {};
+
+TEST_P(SelfContainedExamples, RunAsExpectedAndCleanUp) {
+  ExpectRunsAsExpected(GetParam().name, GetParam().args);
   EXPECT_TRUE(std::filesystem::is_empty(temp()));
 }
 
-TEST_F(Examples, BigFile) {
-  ExpectRunsAsExpected("bigfile");
-  EXPECT_TRUE(std::filesystem::is_empty(temp()));
+INSTANTIATE_TEST_SUITE_P(Examples, SelfContainedExamples,
+                         ::testing::Values(ExampleCase{"tour", {}}, ExampleCase{"bigfile", {}},
+                                           ExampleCase{"bigcopy", {"3"}}, ExampleCase{"resfork", {}},
+                                           ExampleCase{"header", {}}, ExampleCase{"names", {}},
+                                           ExampleCase{"language", {}}),
+                         CaseName<ExampleCase>);
+
+TEST_F(Examples, ResforkOfAFileNamedOnTheCommandLine) {
+  WriteFile("given.dat", "1234");
+  Outcome outcome = Command({ExamplePath("resfork.bas"), "--", PathOf("given.dat")});
+  EXPECT_EQ(outcome.out, "given.dat: resource fork empty, data fork 4 bytes\n") << outcome;
+  Outcome missing = Command({ExamplePath("resfork.bas"), "--", PathOf("absent")});
+  EXPECT_EQ(missing.out, "There is no " + PathOf("absent") + "\n");
+  EXPECT_EQ(missing.status, 1);
+}
+
+// The file may be read and not written: the example runs in a process that
+// permissions apply to (root becomes nobody).
+TEST_F(Examples, OpenErrorsCatchesAMissingAndAReadOnlyFile) {
+  WriteFile("readonly.dat", "0123456789");
+  ASSERT_EQ(::chmod(PathOf("readonly.dat").c_str(), 0444), 0);
+  // The folder above the temporary one is the test's own: nobody may pass through it.
+  ASSERT_EQ(::chmod(std::filesystem::path(temp()).parent_path().c_str(), 0711), 0);
+  const std::string out = PathOf("openerrors.out");
+  const std::string program = ReadExample("openerrors.bas");
+  int status = lbs_testing::RunInChild([&] {
+    if (!lbs_testing::BecomeUnprivileged(temp())) return lbs_testing::kCannotDropPrivileges;
+    hostrun::RunOptions options = Options();
+    options.args = {PathOf("readonly.dat")};
+    std::ofstream file(out, std::ios::binary);
+    std::ostringstream err;
+    int ran = hostrun::RunProgram("openerrors.bas", program, options, file, err);
+    file << err.str();
+    return ran;
+  });
+  if (status == lbs_testing::kCannotDropPrivileges) GTEST_SKIP() << "running as root, and cannot become nobody";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile("openerrors.out"), ReadExample("openerrors.expected"));
 }
 
 // The file inspect.expected describes: both forks, a type and a creator.

@@ -75,6 +75,7 @@ struct Expr {
   // Unary [operand]; Binary [left, right]; IsA [object]; New [arguments...].
   ExprKind kind = ExprKind::Integer;
   Location where;
+  Location start;       // where its text begins: the leftmost token (of its first operand, for a + b)
   int64_t number = 0;   // Integer; Boolean: 0 or 1
   double real = 0;      // Real
   std::string text;     // String: the bytes; Name and Member: the name

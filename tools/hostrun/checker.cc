@@ -38,18 +38,9 @@ const char *OperatorText(BinaryOp op) {
   return "?";
 }
 
-// Where an expression begins: the leftmost token of its text.
-Location Start(const Expr &e) {
-  switch (e.kind) {
-    case ExprKind::Member:
-    case ExprKind::Call:
-    case ExprKind::Binary:
-    case ExprKind::IsA:
-      return Start(*e.operands[0]);
-    default:
-      return e.where;
-  }
-}
+// Where an expression begins: the leftmost token of its text, as the parser
+// found it (the checker's own nodes have no text: their place).
+Location Start(const Expr &e) { return e.start.line ? e.start : e.where; }
 
 // "; did you mean 'Exists'?", or nothing when no candidate is near.
 std::string Suggestion(std::string_view name, const std::vector<std::string> &candidates) {
@@ -239,6 +230,7 @@ class Checker {
   static void Coerce(ExprPtr *e, const Type &to) {
     if (IsNumeric((*e)->type) && IsNumeric(to) && (*e)->type.kind != to.kind) {
       ExprPtr convert = Make(Op::Convert, to, (*e)->where);
+      convert->start = Start(**e);
       convert->operands.push_back(std::move(*e));
       *e = std::move(convert);
     }

@@ -18,8 +18,8 @@ namespace hostrun {
 // the other. A call may pass Nil for a String (the plugin receives the nil
 // string), but the language has no String variable that holds Nil. Between
 // the language's own numeric types (Int8, UInt32, Double, ...) the
-// language ranks: widening first, then narrowing, then a change between
-// integer and floating point.
+// language ranks: the nearest widening first, then narrowing, then a change
+// between integer and floating point.
 int ConversionCost(const Type &from, const Type &to, const Vocabulary &vocabulary);
 
 struct Argument {

@@ -712,6 +712,7 @@ class Parser {
     auto e = std::make_unique<Expr>();
     e->kind = kind;
     e->where = where;
+    e->start = where;
     return e;
   }
 
@@ -720,6 +721,8 @@ class Parser {
   bool AddOperand(Expr *e, ExprPtr operand) {
     if (!operand) return false;
     e->height = std::max(e->height, operand->height + 1);
+    // An operand before the operator (a + b, a.b, a(b), a IsA T) starts it.
+    if (e->operands.empty() && e->kind != ExprKind::Unary && e->kind != ExprKind::New) e->start = operand->start;
     e->operands.push_back(std::move(operand));
     if (e->height > kMaxExpressionDepth) {
       return Fail(Peek(), "this expression is nested more than " + std::to_string(kMaxExpressionDepth) +
