@@ -52,7 +52,7 @@ struct Options {
   std::string bundle = LBS_BENCH_BUNDLE;
   std::vector<bool> modes = {true, false};  // the host emulator's allocator or not, in run order
   std::string only;                         // one group alone
-  std::vector<int> yieldProcessors;         // empty: the last two the process may use
+  std::vector<int> yieldProcessors;         // empty: the two idlest when the run starts
   // Set in a child: the folder the parent made, and where the rows go.
   std::string childFolder;
   std::string childRows;
@@ -70,7 +70,7 @@ const char kUsage[] =
     "  --dir        make the temporary folder in FOLDER (default: the system temp folder)\n"
     "  --bundle     the plugin bundle (default: the one built next to this program)\n"
     "  --allocator  the host emulator's own allocator, the C library's defaults, or both (default)\n"
-    "  --cpus       the two processors yield mode is pinned to (default: the last two allowed)\n"
+    "  --cpus       the two processors yield mode is pinned to (default: the two idlest at the start)\n"
     "  --only       run one group of benchmarks alone, for profiling\n"
     "  --small-calls, --metadata-calls  calls a run (default 200000 and 20000)\n";
 
@@ -187,7 +187,8 @@ Settings SettingsIn(const std::string &folder, const Options &o) {
   if (s.yieldProcessors.empty()) {
     const std::vector<int> allowed = AllowedProcessors();
     if (allowed.size() < 2) Die("yield mode needs two processors to run on; this process may use one");
-    s.yieldProcessors = {allowed[allowed.size() - 2], allowed[allowed.size() - 1]};
+    // On a shared machine, the two that were busy least just now.
+    s.yieldProcessors = IdlestProcessors(allowed, 2, 0.5);
   }
   s.rounds = o.rounds;
   s.smallCalls = o.smallCalls;
@@ -224,11 +225,15 @@ int RunChild(const Options &o, bool hostAllocator) {
 
 // Runs this program again as a child for one allocator setting and reads
 // back its rows.
-ModeResults RunMode(int argc, char **argv, const std::string &folder, bool hostAllocator) {
+ModeResults RunMode(int argc, char **argv, const Settings &s, bool hostAllocator) {
+  const std::string &folder = s.folder;
   const std::string rows = folder + (hostAllocator ? "/rows-host.tsv" : "/rows-clib.tsv");
   std::vector<std::string> args(argv, argv + argc);
   args.push_back("--allocator");
   args.push_back(hostAllocator ? "host" : "clib");
+  // The children pin yield mode where the parent chose.
+  args.push_back("--cpus");
+  args.push_back(std::to_string(s.yieldProcessors.at(0)) + "," + std::to_string(s.yieldProcessors.at(1)));
   args.push_back("--child");
   args.push_back(folder);
   args.push_back(rows);
@@ -313,7 +318,7 @@ int Main(int argc, char **argv) {
   WriteSourceFile(s.smallFile, s.smallRegion);
 
   std::vector<ModeResults> modes;
-  for (const bool host : o.modes) modes.push_back(RunMode(argc, argv, path, host));
+  for (const bool host : o.modes) modes.push_back(RunMode(argc, argv, s, host));
 
   const RunInfo info{s.size, s.rounds, s.smallCalls, s.metadataCalls, path, sizeof(void *) == 4 ? "i386" : "x86_64",
                      s.yieldProcessors, "at the start " + loadBefore + ", at the end " + LoadAverages()};
