@@ -163,6 +163,10 @@ const ProgramCase kArrays[] = {
      "Sub Fill(values() As Integer)\n  values.Append 42\nEnd Sub\nDim a() As Integer\nDim b() As Integer = a\nFill(a)\n"
      "Print b.Count, b(0)",
      "1\t42\n"},
+    {"TooLargeIsOutOfMemory",
+     "Dim a() As Integer\nTry\n  Redim a(9223372036854775807)\nCatch e As OutOfMemoryException\n  Print \"too large\"\nEnd Try\n"
+     "Try\n  Redim a(-2)\nCatch e As OutOfBoundsException\n  Print e.Message\nEnd Try\nPrint a.Count",
+     "too large\nan array cannot end at -2\n0\n"},
     {"OutOfBoundsIsCaught",
      "Dim a(1) As Integer\nTry\n  a(2) = 1\nCatch e As OutOfBoundsException\n  Print e.Message\nEnd Try",
      "index 2 is outside an array of 2 elements\n"},

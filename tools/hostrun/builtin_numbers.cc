@@ -70,9 +70,8 @@ bool Val(BuiltinContext &, std::vector<Value> &args, Value *result) {
 
 // The digits of |value| rounded to `decimals` places: whole part and fraction.
 void Digits(double value, int decimals, std::string *whole, std::string *fraction) {
-  char text[400];
-  std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value));
-  std::string all = text;
+  std::string all(static_cast<size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, std::fabs(value))), '\0');
+  std::snprintf(all.data(), all.size() + 1, "%.*f", decimals, std::fabs(value));
   size_t dot = all.find('.');
   *whole = all.substr(0, dot);
   *fraction = dot == std::string::npos ? "" : all.substr(dot + 1);

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <new>
+#include <stdexcept>
 
 #include "numbers.h"
 
@@ -79,6 +80,10 @@ Interpreter::Flow Interpreter::RunGuarded(const ast::Stmt &stmt) {
   try {
     return RunStatement(stmt);
   } catch (const std::bad_alloc &) {
+    Raise("OutOfMemoryException", "out of memory", stmt.where);
+    return Flow::Raised;
+  } catch (const std::length_error &) {
+    // A string or an array longer than any the library can hold.
     Raise("OutOfMemoryException", "out of memory", stmt.where);
     return Flow::Raised;
   }
@@ -163,7 +168,7 @@ Interpreter::Flow Interpreter::RunDim(const ast::Stmt &stmt) {
     if (d.bound) {
       Value bound;
       if (!Eval(*d.bound, &bound)) return Stopped();
-      v.elements->assign(static_cast<size_t>(std::max<int64_t>(bound.number + 1, 0)), DefaultValue(*type.element));
+      if (!Resize(v, bound.number, *type.element, d.where)) return Flow::Raised;
     }
     slots_[d.slot] = std::move(v);
   }
@@ -345,12 +350,17 @@ Interpreter::Flow Interpreter::RunRaise(const ast::Stmt &stmt) {
 Interpreter::Flow Interpreter::RunRedim(const ast::Stmt &stmt) {
   Value array, bound;
   if (!Eval(*stmt.target, &array) || !Eval(*stmt.limit, &bound)) return Stopped();
-  if (bound.number < -1) {
-    Raise("OutOfBoundsException", "an array cannot end at " + std::to_string(bound.number), stmt.where);
-    return Flow::Raised;
+  return Resize(array, bound.number, *stmt.target->type.element, stmt.where) ? Flow::Next : Flow::Raised;
+}
+
+// An array ending at index `last` (-1: empty); what fits stays.
+bool Interpreter::Resize(const Value &array, int64_t last, const Type &element, Location where) {
+  if (last < -1) return Raise("OutOfBoundsException", "an array cannot end at " + std::to_string(last), where);
+  if (last >= 0 && static_cast<uint64_t>(last) >= array.elements->max_size()) {
+    return Raise("OutOfMemoryException", "an array of " + std::to_string(last) + " elements and one more", where);
   }
-  array.elements->resize(static_cast<size_t>(bound.number + 1), DefaultValue(*stmt.target->type.element));
-  return Flow::Next;
+  array.elements->resize(static_cast<size_t>(last + 1), DefaultValue(element));
+  return true;
 }
 
 // The target's operands (a receiver, a built-in's arguments, an array and

@@ -71,6 +71,7 @@ class Interpreter {
   Flow RunTry(const ast::Stmt &stmt);
   Flow RunRaise(const ast::Stmt &stmt);
   Flow RunRedim(const ast::Stmt &stmt);
+  bool Resize(const Value &array, int64_t last, const Type &element, Location where);
   Flow Assign(const ast::Stmt &stmt);
   Flow Print(const ast::Stmt &stmt);
   bool CallRoutine(const ast::Expr &e, Value *out);

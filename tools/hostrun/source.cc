@@ -26,15 +26,15 @@ void Diagnostics::Add(Location where, std::string message) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() == b.size()) {
-    size_t i = 0;
-    while (i < a.size() && static_cast<unsigned char>(a[i]) < 0x80 &&
-           std::tolower(static_cast<unsigned char>(a[i])) == std::tolower(static_cast<unsigned char>(b[i]))) {
-      ++i;
-    }
-    if (i == a.size()) return true;
+  auto ascii = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (!ascii(a) || !ascii(b)) return LowerName(a) == LowerName(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   }
-  return LowerName(a) == LowerName(b);
+  return true;
 }
 
 // Non-ASCII letters are folded by Unicode's simple case folding; bytes that
