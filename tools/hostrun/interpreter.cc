@@ -430,16 +430,27 @@ bool Interpreter::CallRoutine(const ast::Expr &e, Value *out) {
   for (const Type &t : r.slotTypes) frame.push_back(DefaultValue(t));
   for (size_t i = 0; i < args.size(); ++i) frame[r.params[i].slot] = std::move(args[i]);
 
-  std::swap(slots_, frame);
-  const std::vector<Type> *callerTypes = slotTypes_;
-  slotTypes_ = &r.slotTypes;
-  bool ok = true;
-  for (size_t i = e.operands.size(); ok && i < r.params.size(); ++i) {
-    if (r.params[i].defaultValue) ok = Eval(*r.params[i].defaultValue, &slots_[r.params[i].slot]);
+  Flow flow;
+  {
+    // The caller's frame comes back however the call ends, an exception of
+    // C++ (running out of memory) included.
+    struct FrameSwap {
+      Interpreter &in;
+      std::vector<Value> &frame;
+      const std::vector<Type> *callerTypes;
+      ~FrameSwap() {
+        in.slotTypes_ = callerTypes;
+        std::swap(in.slots_, frame);
+      }
+    } swap{*this, frame, slotTypes_};
+    std::swap(slots_, frame);
+    slotTypes_ = &r.slotTypes;
+    bool ok = true;
+    for (size_t i = e.operands.size(); ok && i < r.params.size(); ++i) {
+      if (r.params[i].defaultValue) ok = Eval(*r.params[i].defaultValue, &slots_[r.params[i].slot]);
+    }
+    flow = ok ? RunBlock(r.body) : Stopped();
   }
-  Flow flow = ok ? RunBlock(r.body) : Stopped();
-  slotTypes_ = callerTypes;
-  std::swap(slots_, frame);
 
   if (flow == Flow::Halted) halted_ = true;
   if (flow == Flow::Raised || flow == Flow::Failed || flow == Flow::Halted) return false;
