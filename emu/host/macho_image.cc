@@ -37,15 +37,21 @@ constexpr uint8_t kRebaseTypeTextAbsolute32 = 2;
 constexpr uint8_t kBindTypePointer = 1;
 
 constexpr uint32_t kPage = 4096;
+constexpr uint32_t kProtWrite = 0x2;
+constexpr uint32_t kSectionLocalRelocations = 0x100;  // S_ATTR_LOC_RELOC
+
+struct Section {
+  uint32_t addr, size, flags;
+};
 
 struct Segment {
   std::string name;
   uint32_t vmaddr, vmsize, fileoff, filesize, initprot;
+  std::vector<Section> sections;
 };
 
 struct DyldInfo {
-  uint32_t rebaseOff, rebaseSize, bindOff, bindSize, weakOff, weakSize, lazyOff, lazySize, exportOff,
-      exportSize;
+  uint32_t rebaseOff, rebaseSize, bindOff, bindSize, weakOff, weakSize, lazyOff, lazySize, exportOff, exportSize;
 };
 
 std::string Hex(uint32_t value) {
@@ -67,14 +73,10 @@ struct CCall {
   void *address;
 };
 const CCall kCLibrary[] = {
-    {"malloc", reinterpret_cast<void *>(&malloc)},
-    {"calloc", reinterpret_cast<void *>(&calloc)},
-    {"free", reinterpret_cast<void *>(&free)},
-    {"posix_memalign", reinterpret_cast<void *>(&posix_memalign)},
-    {"memcpy", reinterpret_cast<void *>(&memcpy)},
-    {"memset", reinterpret_cast<void *>(&memset)},
-    {"strlen", reinterpret_cast<void *>(&strlen)},
-    {"snprintf", reinterpret_cast<void *>(&snprintf)},
+    {"malloc", reinterpret_cast<void *>(&malloc)}, {"calloc", reinterpret_cast<void *>(&calloc)},
+    {"free", reinterpret_cast<void *>(&free)},     {"posix_memalign", reinterpret_cast<void *>(&posix_memalign)},
+    {"memcpy", reinterpret_cast<void *>(&memcpy)}, {"memset", reinterpret_cast<void *>(&memset)},
+    {"strlen", reinterpret_cast<void *>(&strlen)}, {"snprintf", reinterpret_cast<void *>(&snprintf)},
 };
 
 // The libraries a bundle may load and the stand-ins that answer for them.
@@ -116,7 +118,8 @@ class Loader {
   bool Uleb(const uint8_t *&at, const uint8_t *end, uint32_t *value);
   bool Sleb(const uint8_t *&at, const uint8_t *end, int32_t *value);
   bool Range(uint32_t offset, uint32_t size, const char *what) {
-    if (offset > file_.size() || file_.size() - offset < size) return Fail(std::string(what) + " lies outside the file");
+    if (offset > file_.size() || file_.size() - offset < size)
+      return Fail(std::string(what) + " lies outside the file");
     return true;
   }
   // The host address of a link address that must hold a whole word.
@@ -127,6 +130,10 @@ class Loader {
     return true;
   }
   bool Resolve(uint32_t ordinal, const std::string &symbol, uint32_t *target);
+  // Whether dyld would find the address writable while it rebases: in a
+  // writable segment, or in a section marked as holding local relocations,
+  // for which dyld makes a read-only segment writable for the time.
+  bool Writable(uint32_t address);
 
   std::vector<uint8_t> file_;
   std::string *error_;
@@ -187,7 +194,8 @@ bool Loader::Parse() {
     const uint8_t *raw = file_.data() + at;
     if (cmd == kSegment) {
       Segment segment;
-      segment.name.assign(reinterpret_cast<const char *>(raw + 8), strnlen(reinterpret_cast<const char *>(raw + 8), 16));
+      segment.name.assign(reinterpret_cast<const char *>(raw + 8),
+                          strnlen(reinterpret_cast<const char *>(raw + 8), 16));
       uint32_t fields[8];
       if (cmdsize < 56) return Fail("a segment command is too short");
       memcpy(fields, raw + 24, sizeof fields);
@@ -196,6 +204,14 @@ bool Loader::Parse() {
       segment.fileoff = fields[2];
       segment.filesize = fields[3];
       segment.initprot = fields[5];
+      const uint32_t nsects = fields[6];
+      if (cmdsize < 56 + 68 * static_cast<uint64_t>(nsects))
+        return Fail("a segment command is too short for its sections");
+      for (uint32_t k = 0; k < nsects; ++k) {
+        uint32_t section[9];  // addr size offset align reloff nreloc flags reserved1 reserved2
+        memcpy(section, raw + 56 + 68 * k + 32, sizeof section);
+        segment.sections.push_back({section[0], section[1], section[6]});
+      }
       if (segment.filesize > segment.vmsize || !Range(segment.fileoff, segment.filesize, "a segment")) {
         return Fail("segment " + segment.name + " does not fit its file bytes");
       }
@@ -262,6 +278,22 @@ uint32_t *Loader::Slot(uint32_t address) {
   return reinterpret_cast<uint32_t *>(base_ + (address - low_));
 }
 
+bool Loader::Writable(uint32_t address) {
+  for (const Segment &segment : segments_) {
+    if (address < segment.vmaddr || address - segment.vmaddr >= segment.vmsize) continue;
+    if (segment.initprot & kProtWrite) return true;
+    for (const Section &section : segment.sections) {
+      if (address >= section.addr && address - section.addr < section.size &&
+          (section.flags & kSectionLocalRelocations)) {
+        return true;
+      }
+    }
+    return Fail("a rebase at " + Hex(address) + " in read-only " + segment.name +
+                " outside any section marked S_ATTR_LOC_RELOC, which dyld would not make writable");
+  }
+  return Fail("address " + Hex(address) + " lies outside the bundle");
+}
+
 bool Loader::Rebase() {
   const uint8_t *at = file_.data() + info_.rebaseOff, *end = at + info_.rebaseSize;
   uint8_t type = 0;
@@ -273,6 +305,7 @@ bool Loader::Rebase() {
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t address;
       if (!SegmentAddress(segment, offset, &address)) return false;
+      if (!Writable(address)) return false;
       uint32_t *slot = Slot(address);
       if (!slot) return false;
       *slot += slide_;
@@ -313,8 +346,7 @@ bool Loader::Rebase() {
       case 0x80:  // rebase, counted times, skipping
         if (!Uleb(at, end, &a) || !Uleb(at, end, &b) || !rebase(a, b)) return false;
         break;
-      default:
-        return Fail("unknown rebase opcode " + Hex(opcode | immediate));
+      default: return Fail("unknown rebase opcode " + Hex(opcode | immediate));
     }
   }
   return true;
@@ -425,8 +457,7 @@ bool Loader::Bind(bool lazy) {
       case 0xC0:  // bind, counted times, skipping
         if (!Uleb(at, end, &a) || !Uleb(at, end, &b) || !bind(a, b)) return false;
         break;
-      default:
-        return Fail("unknown bind opcode " + Hex(opcode | immediate));
+      default: return Fail("unknown bind opcode " + Hex(opcode | immediate));
     }
   }
   return true;

@@ -69,8 +69,8 @@ void SetStrlenOrdinal(Bytes &bytes, uint8_t opcode) {
 std::string LoadError(const Bytes &bytes) {
   lbs_testing::TempFolder folder;
   const std::string path = folder / "LargeBinaryStream";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   hostemu::detail::PluginImage image;
   std::string error;
   if (image.Load(path, &error)) return "loaded";
@@ -102,6 +102,16 @@ const Refusal kRefusals[] = {
        b[rebases] = 0x13;
      },
      "rebase type 3 is not understood"},
+    {"ATextRebaseDyldWouldNotMakeWritable",
+     [](Bytes &b) {
+       // Clears S_ATTR_LOC_RELOC from every section of __TEXT.
+       const size_t text = Command(b, 0x1);
+       for (uint32_t i = 0; i < Word(b, text + 48); ++i) {
+         const size_t flags = text + 56 + 68 * i + 56;
+         SetWord(b, flags, Word(b, flags) & ~0x100u);
+       }
+     },
+     "outside any section marked S_ATTR_LOC_RELOC"},
     {"ACallTheCLibraryHasNot", [](Bytes &b) { b[InLazyBinds(b, "_strlen") + 6] = 'm'; },
      "_strlem is imported from /usr/lib/libSystem.B.dylib, which has no such call here"},
     {"AFrameworkCallThatDoesNotExist", [](Bytes &b) { b[InLazyBinds(b, "_FSOpenFork") + 10] = 'x'; },

@@ -4,7 +4,9 @@ image: its symbol stubs ("jmp *lazy_pointer") and the head of its stub helper
 ("push $cache; jmp *binder_pointer") hold absolute addresses in __TEXT, which
 dyld must slide once the image is loaded anywhere but its link address. The
 entries (REBASE_TYPE_TEXT_ABSOLUTE32) go at the end of the rebase opcodes,
-and the rest of __LINKEDIT moves down to make room.
+and the rest of __LINKEDIT moves down to make room. The sections that hold
+them are marked S_ATTR_LOC_RELOC, as Apple's linker marks sections with text
+relocations: dyld makes __TEXT writable while it rebases only for those.
 
     add_text_rebases.py linked-image fixed-image
 
@@ -56,8 +58,11 @@ def fix(data):
     image = macho.MachO(data)
     have = {address for address, _ in image.rebases()}
     missing = [a for a in stub_operands(image) if a not in have]
+    out = bytearray(image.data)
+    for section in {image.section_at(a) for a in stub_operands(image)}:
+        struct.pack_into("<I", out, section.header_offset + 56, section.flags | macho.S_ATTR_LOC_RELOC)
     if not missing:
-        return bytes(data)
+        return bytes(out)
     info = list(image.info())
     rebase_off, rebase_size = info[0], info[1]
     old = image.data[rebase_off:rebase_off + rebase_size]
@@ -68,7 +73,7 @@ def fix(data):
     if grow <= 0:
         new, grow = new + b"\0" * -grow, 0
     end = rebase_off + rebase_size
-    out = bytearray(image.data[:rebase_off] + new + image.data[end:])
+    out = bytearray(out[:rebase_off] + new + out[end:])
 
     def moved(offset):
         return offset + grow if offset >= end and offset else offset

@@ -10,7 +10,9 @@
   into the bundle, and every lazy pointer both lazily bound and rebased;
 - every absolute word in __TEXT (at any byte) and __DATA (at every word)
   whose value lies inside the bundle covered by a rebase entry of the right
-  type, or by a bind. The bundle's link address is chosen to be distinctive
+  type, or by a bind, and every section of __TEXT that holds a rebase marked
+  S_ATTR_LOC_RELOC in a segment that may be made writable, which is what
+  tells dyld to make __TEXT writable while it rebases. The bundle's link address is chosen to be distinctive
   (see cmake/mac_bundle.cmake) so that such values are addresses and not
   chance numbers.
 
@@ -79,6 +81,15 @@ def check(image, library_names):
                     faults.append(f"{where}: a local non-lazy pointer is never rebased")
             elif slot not in bound:
                 faults.append(f"{where}: a non-lazy pointer is never bound")
+
+    for section in {image.section_at(a) for a, kind in rebases.items()
+                    if kind == macho.REBASE_TYPE_TEXT_ABSOLUTE32}:
+        if section is None or section.segname != "__TEXT":
+            faults.append("a text rebase lies outside the sections of __TEXT")
+        elif not section.flags & macho.S_ATTR_LOC_RELOC:
+            faults.append(f"__TEXT,{section.name} holds rebases but is not marked S_ATTR_LOC_RELOC")
+        elif not image.segments[section.segment_index].maxprot & macho.VM_PROT_WRITE:
+            faults.append("__TEXT holds rebases but may never be made writable")
 
     low = min(seg.vmaddr for seg in image.segments if seg.name != "__PAGEZERO")
     high = max(seg.vmaddr + seg.vmsize for seg in image.segments)

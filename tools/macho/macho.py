@@ -25,6 +25,8 @@ LC_SOURCE_VERSION = 0x2A
 LC_UUID = 0x1B
 
 SECTION_TYPE = 0xFF
+S_ATTR_LOC_RELOC = 0x100
+VM_PROT_WRITE = 0x2
 S_NON_LAZY_SYMBOL_POINTERS = 0x6
 S_LAZY_SYMBOL_POINTERS = 0x7
 S_SYMBOL_STUBS = 0x8
@@ -71,7 +73,8 @@ def encode_uleb(value):
 
 
 class Section:
-    def __init__(self, raw, segment_index):
+    def __init__(self, raw, segment_index, header_offset):
+        self.header_offset = header_offset
         (name, seg, self.addr, self.size, self.offset, self.align, self.reloff,
          self.nreloc, self.flags, self.reserved1, self.reserved2) = struct.unpack("<16s16s9I", raw)
         self.name = name.rstrip(b"\0").decode()
@@ -87,7 +90,7 @@ class Segment:
         self.name = name.rstrip(b"\0").decode()
         self.index = index
         self.command_offset = at
-        self.sections = [Section(data[at + 56 + 68 * i: at + 56 + 68 * (i + 1)], index)
+        self.sections = [Section(data[at + 56 + 68 * i: at + 56 + 68 * (i + 1)], index, at + 56 + 68 * i)
                          for i in range(nsects)]
 
 
@@ -135,6 +138,12 @@ class MachO:
 
     def sections(self):
         return [s for seg in self.segments for s in seg.sections]
+
+    def section_at(self, address):
+        for s in self.sections():
+            if s.addr <= address < s.addr + s.size:
+                return s
+        return None
 
     def section(self, segname, name):
         for s in self.sections():
