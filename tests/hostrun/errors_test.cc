@@ -29,33 +29,45 @@ TEST_P(Errors, EndTheProgram) {
 
 // A type error anywhere stops the program before its first statement.
 const ErrorCase kProgramErrors[] = {
-    {"SyntaxError", "Print \"before\"\nIf True\n", 2, "", "test.bas:2:8: error: expected Then but found the end of the line\n"},
+    {"SyntaxError", "Print \"before\"\nIf True\n", 2, "",
+     "test.bas:2:8: error: expected Then but found the end of the line\n"},
     {"UnknownName", "Print \"before\"\nPrint total", 2, "", "test.bas:2:7: error: unknown name 'total'\n"},
     {"UnknownType", "Dim s As Strem", 2, "", "test.bas:1:10: error: unknown type 'Strem'\n"},
     {"UnknownFunction", "Print Lenght(\"a\")", 2, "", "test.bas:1:7: error: unknown function 'Lenght'\n"},
     {"AlreadyDeclared", "Dim x As Integer\nDim X As String", 2, "", "test.bas:2:5: error: 'X' is already declared\n"},
-    {"VariableOutOfItsBlock", "If True Then\n  Dim x As Integer\nEnd If\nx = 1", 2, "", "test.bas:4:1: error: unknown name 'x'\n"},
+    {"VariableOutOfItsBlock", "If True Then\n  Dim x As Integer\nEnd If\nx = 1", 2, "",
+     "test.bas:4:1: error: unknown name 'x'\n"},
     {"InitialValueOfTheWrongType", "Dim i As Integer = \"a\"", 2, "",
      "test.bas:1:20: error: the initial value of i must be Integer, not String\n"},
-    {"AssignmentOfTheWrongType", "Dim b As Boolean\nb = 1", 2, "", "test.bas:2:5: error: the value must be Boolean, not Integer\n"},
-    {"NilIsNoString", "Dim s As String = Nil", 2, "", "test.bas:1:19: error: the initial value of s must be String, not Nil\n"},
+    {"AssignmentOfTheWrongType", "Dim b As Boolean\nb = 1", 2, "",
+     "test.bas:2:5: error: the value must be Boolean, not Integer\n"},
+    {"NilIsNoString", "Dim s As String = Nil", 2, "",
+     "test.bas:1:19: error: the initial value of s must be String, not Nil\n"},
     {"OperatorTypes", "Print 1 + \"a\"", 2, "", "test.bas:1:9: error: operator + cannot take Integer and String\n"},
     {"JoinTakesStrings", "Print \"a\" & 1", 2, "", "test.bas:1:11: error: operator & cannot take String and Integer\n"},
-    {"OrderingBooleans", "Print True < False", 2, "", "test.bas:1:12: error: operator < cannot take Boolean and Boolean\n"},
-    {"ConditionMustBeBoolean", "If 1 Then Print 1", 2, "", "test.bas:1:4: error: If needs a Boolean condition, not Integer\n"},
-    {"WhileConditionMustBeBoolean", "While \"x\"\nWend", 2, "", "test.bas:1:7: error: While needs a Boolean condition, not String\n"},
+    {"OrderingBooleans", "Print True < False", 2, "",
+     "test.bas:1:12: error: operator < cannot take Boolean and Boolean\n"},
+    {"ConditionMustBeBoolean", "If 1 Then Print 1", 2, "",
+     "test.bas:1:4: error: If needs a Boolean condition, not Integer\n"},
+    {"WhileConditionMustBeBoolean", "While \"x\"\nWend", 2, "",
+     "test.bas:1:7: error: While needs a Boolean condition, not String\n"},
     {"LoopCounterType", "Dim s As String\nFor s = 1 To 2\nNext", 2, "",
      "test.bas:2:5: error: a loop counter must be a number, not String\n"},
     {"ExitForOutsideAFor", "While True\n  Exit For\nWend", 2, "", "test.bas:2:3: error: Exit For outside a For loop\n"},
     {"ExitWhileOutsideAWhile", "Exit While", 2, "", "test.bas:1:1: error: Exit While outside a While loop\n"},
-    {"PrintOfAnObject", "Dim m As New MemoryBlock(1)\nPrint m", 2, "", "test.bas:2:7: error: Print cannot show a MemoryBlock\n"},
+    {"PrintOfAnObject", "Dim m As New MemoryBlock(1)\nPrint m", 2, "",
+     "test.bas:2:7: error: Print cannot show a MemoryBlock\n"},
     {"BuiltInArgumentCount", "Print Left(\"a\")", 2, "", "test.bas:1:7: error: Left takes 2 arguments, not 1\n"},
-    {"BuiltInArgumentType", "Print Len(1)", 2, "", "test.bas:1:7: error: argument 1 (s) of Len must be String, not Integer\n"},
-    {"NoSuchMember", "Dim f As FolderItem\nPrint f.Size", 2, "", "test.bas:2:9: error: FolderItem has no member named 'Size'\n"},
+    {"BuiltInArgumentType", "Print Len(1)", 2, "",
+     "test.bas:1:7: error: argument 1 (s) of Len must be String, not Integer\n"},
+    {"NoSuchMember", "Dim f As FolderItem\nPrint f.Size", 2, "",
+     "test.bas:2:9: error: FolderItem has no member named 'Size'\n"},
     {"NilHasNoMembers", "Print Nil.Name", 2, "", "test.bas:1:11: error: Nil has no members\n"},
     {"NotAFunction", "Dim x As Integer\nPrint x(1)", 2, "", "test.bas:2:7: error: 'x' is a variable, not a function\n"},
-    {"CatchOfANonException", "Try\nCatch e As String\nEnd Try", 2, "", "test.bas:2:12: error: 'String' is not an exception class\n"},
-    {"IsANeedsAnObject", "Print 1 IsA RuntimeException", 2, "", "test.bas:1:9: error: IsA needs an object, not Integer\n"},
+    {"CatchOfANonException", "Try\nCatch e As String\nEnd Try", 2, "",
+     "test.bas:2:12: error: 'String' is not an exception class\n"},
+    {"IsANeedsAnObject", "Print 1 IsA RuntimeException", 2, "",
+     "test.bas:1:9: error: IsA needs an object, not Integer\n"},
     {"NewOfABuiltInValue", "Dim s As String = New String", 2, "", "test.bas:1:23: error: New cannot make a String\n"},
     {"BuiltInMembersAreReadOnly", "Dim f As FolderItem\nf.Exists = True", 2, "",
      "test.bas:2:3: error: FolderItem has no property named 'Exists'\n"},
@@ -79,8 +91,7 @@ const ErrorCase kAllErrors[] = {
      "test.bas:6:21: error: SpecialFolder has no member named 'Temprary'; did you mean 'Temporary'?\n"
      "test.bas:7:10: error: unknown type 'Strng'; did you mean 'String'?\n"
      "test.bas:9:9: error: operator + cannot take Integer and Boolean\n"},
-    {"ErrorsInsideBlocks",
-     "While x\n  For i As Integer = 1 To \"3\"\n    Print i + \"\"\n  Next\nWend", 2, "",
+    {"ErrorsInsideBlocks", "While x\n  For i As Integer = 1 To \"3\"\n    Print i + \"\"\n  Next\nWend", 2, "",
      "test.bas:1:7: error: unknown name 'x'\n"
      "test.bas:2:27: error: the end of the loop must be Integer, not String\n"
      "test.bas:3:13: error: operator + cannot take Integer and String\n"},
@@ -116,12 +127,15 @@ const ErrorCase kLanguageErrors[] = {
     {"ConstIsNoVariable", "Const k = 1\nk = 2", 2, "", "test.bas:2:1: error: 'k' is a Const\n"},
     {"ConstNeedsAConstantValue", "Dim x As Integer\nConst k = x + 1", 2, "",
      "test.bas:2:11: error: the value of a Const must be a literal or another Const\n"},
-    {"InferenceFromNil", "Var v = Nil", 2, "", "test.bas:1:9: error: the type of v cannot be told from Nil; give it with As\n"},
-    {"ExitOfALoopNotThere", "For i As Integer = 1 To 2\n  Exit Do\nNext", 2, "", "test.bas:2:3: error: Exit Do outside a Do loop\n"},
+    {"InferenceFromNil", "Var v = Nil", 2, "",
+     "test.bas:1:9: error: the type of v cannot be told from Nil; give it with As\n"},
+    {"ExitOfALoopNotThere", "For i As Integer = 1 To 2\n  Exit Do\nNext", 2, "",
+     "test.bas:2:3: error: Exit Do outside a Do loop\n"},
     {"ContinueOutsideALoop", "Continue", 2, "", "test.bas:1:1: error: Continue outside a loop\n"},
     {"ExitAtTheTop", "Exit", 2, "", "test.bas:1:1: error: Exit outside a loop, Sub or Function\n"},
     {"RaiseOfANonException", "Raise 5", 2, "", "test.bas:1:7: error: Raise needs an exception, not Integer\n"},
-    {"IntegerDivisionOfDoubles", "Print 1.5 \\ 2", 2, "", "test.bas:1:11: error: operator \\ cannot take Double and Integer\n"},
+    {"IntegerDivisionOfDoubles", "Print 1.5 \\ 2", 2, "",
+     "test.bas:1:11: error: operator \\ cannot take Double and Integer\n"},
     {"ForEachOfANonArray", "For Each c As String In \"abc\"\nNext", 2, "",
      "test.bas:1:25: error: For Each needs an array, not String\n"},
     {"ArrayMemberMisspelt", "Dim a() As Integer\na.Apend 1", 2, "",
@@ -162,7 +176,8 @@ const ErrorCase kUncaught[] = {
      "test.bas:3: OutOfBoundsException: bytes 5 to 6 are outside a memoryblock of 1 bytes\n"},
     {"NilFolderItem", "Dim f As FolderItem\nIf True Then\n  Print f.Name\nEnd If", 1, "",
      "test.bas:3: NilObjectException: the FolderItem is Nil\n"},
-    {"DivisionByZero", "Dim zero As Int64\nPrint 1 Mod zero", 1, "", "test.bas:2: RuntimeException: division by zero\n"},
+    {"DivisionByZero", "Dim zero As Int64\nPrint 1 Mod zero", 1, "",
+     "test.bas:2: RuntimeException: division by zero\n"},
     {"NotCaughtByAnotherClass", "Try\n  Print 1 \\ 0\nCatch e As NilObjectException\nEnd Try", 1, "",
      "test.bas:2: RuntimeException: division by zero\n"},
     {"RaisedByThePlugin", "Dim f As FolderItem\nPrint f.LogicalFileDataLengthQZT", 1, "",
@@ -229,10 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OverloadCase{"FewerDefaultsWin", "Print MisuseQZT.Fill(1), MisuseQZT.Fill(1, 2)", "one\ttwo\n"},
         OverloadCase{"TheNearestClassWins", "Dim leaf As New LeafTierQZT\nPrint MisuseQZT.Tier(leaf)", "MidTier\n"},
-        OverloadCase{"TheDeclaredClassDecides", "Dim t As TierQZT = New MidTierQZT\nPrint MisuseQZT.Tier(t)",
-                     "Tier\n"},
-        OverloadCase{"ANilVariableKeepsItsType", "Dim f As FolderItem\nDim m As MemoryBlock\n"
-                     "Print MisuseQZT.Take(f), MisuseQZT.Take(m)", "FolderItem\tMemoryBlock\n"},
+        OverloadCase{"TheDeclaredClassDecides", "Dim t As TierQZT = New MidTierQZT\nPrint MisuseQZT.Tier(t)", "Tier\n"},
+        OverloadCase{"ANilVariableKeepsItsType",
+                     "Dim f As FolderItem\nDim m As MemoryBlock\n"
+                     "Print MisuseQZT.Take(f), MisuseQZT.Take(m)",
+                     "FolderItem\tMemoryBlock\n"},
         OverloadCase{"NilIsTheNilString", "Print MisuseQZT.Label(Nil), MisuseQZT.Label(\"\")",
                      "the nil string\ta string\n"}),
     CaseName<OverloadCase>);
@@ -264,7 +280,8 @@ TEST_F(FixturePlugin, AResultTheHostRefusesStopsTheProgram) {
   Outcome outcome = RunMisuse("Print \"before\"\nDim m As MisuseQZT = MisuseQZT.Stranger\nPrint \"after\"");
   EXPECT_EQ(outcome.status, hostrun::kExitProgramError) << outcome;
   EXPECT_EQ(outcome.out, "before\n");
-  EXPECT_EQ(outcome.err, "test.bas:2:32: error: MisuseQZT.Stranger gave an instance of OtherQZT where MisuseQZT was declared\n");
+  EXPECT_EQ(outcome.err,
+            "test.bas:2:32: error: MisuseQZT.Stranger gave an instance of OtherQZT where MisuseQZT was declared\n");
 }
 
 TEST_F(FixturePlugin, AHostFaultEndsWithStatus3) {
@@ -285,11 +302,11 @@ TEST_F(FixturePlugin, ALeakAfterAnUncaughtExceptionIsReportedToo) {
 // What the program itself holds at its end is released before the count:
 // values in variables, in blocks left by an exception, and the exception.
 TEST_F(HostrunTest, TheProgramsOwnValuesAreNoLeak) {
-  Outcome outcome = Run(
-      "Dim keep As New MemoryBlock(8)\nDim name As String = \"x\"\n"
-      "Dim f As FolderItem = SpecialFolder.Temporary.Child(\"kept\")\n"
-      "Dim s As LargeBinaryStreamQZT = f.CreateLargeBinaryStreamQZT(\"TEXT\", \"ttxt\")\n"
-      "While True\n  Dim inner As New MemoryBlock(4)\n  Print inner.Byte(9)\nWend");
+  Outcome outcome =
+      Run("Dim keep As New MemoryBlock(8)\nDim name As String = \"x\"\n"
+          "Dim f As FolderItem = SpecialFolder.Temporary.Child(\"kept\")\n"
+          "Dim s As LargeBinaryStreamQZT = f.CreateLargeBinaryStreamQZT(\"TEXT\", \"ttxt\")\n"
+          "While True\n  Dim inner As New MemoryBlock(4)\n  Print inner.Byte(9)\nWend");
   EXPECT_EQ(outcome.status, hostrun::kExitUncaught) << outcome;
   EXPECT_EQ(outcome.err, "test.bas:7: OutOfBoundsException: bytes 9 to 10 are outside a memoryblock of 4 bytes\n");
 }

@@ -58,19 +58,20 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxError{"Continue Sub", 1, 10, "expected For, While or Do after Continue but found 'Sub'"},
         SyntaxError{"Do While True\nLoop Until False", 2, 6, "a Do loop has its condition at one end, not both"},
         SyntaxError{"Do\nPrint 1\n", 3, 1, "expected Loop to close the Do of line 1, but found the end of the program"},
-        SyntaxError{"Select Case 1\nCase Is Mod 2\nEnd Select", 2, 9, "expected a comparison after Case Is but found 'Mod'"},
+        SyntaxError{"Select Case 1\nCase Is Mod 2\nEnd Select", 2, 9,
+                    "expected a comparison after Case Is but found 'Mod'"},
         SyntaxError{"Select Case 1\nCase 1\n", 3, 1,
                     "expected End Select to close the Select Case of line 1, but found the end of the program"},
         SyntaxError{"Sub S()\nPrint 1\nEnd Function", 3, 1,
                     "expected End Sub to close the Sub of line 1, but found 'End Function'"},
-        SyntaxError{"If True Then\nSub S()\nEnd Sub\nEnd If", 2, 1, "a Sub is declared only at the top level of a program"},
+        SyntaxError{"If True Then\nSub S()\nEnd Sub\nEnd If", 2, 1,
+                    "a Sub is declared only at the top level of a program"},
         SyntaxError{"Function F() As Integer\nFunction G() As Integer\nEnd Function", 2, 1,
                     "a Function is declared only at the top level of a program"},
         SyntaxError{"Function F(x Integer) As Integer\nEnd Function", 1, 14, "expected As but found 'Integer'"},
         SyntaxError{"Dim a(1, 2) As Integer", 1, 8, "arrays have one dimension"},
         SyntaxError{"Dim a(3) As Integer = 1", 1, 13, "an array with bounds takes no initial value"},
-        SyntaxError{"Dim a, b = 1", 1, 8, "'a' has no type"},
-        SyntaxError{"Raise", 1, 6, "Raise needs an exception"},
+        SyntaxError{"Dim a, b = 1", 1, 8, "'a' has no type"}, SyntaxError{"Raise", 1, 6, "Raise needs an exception"},
         SyntaxError{"x += ", 1, 6, "expected an expression but found the end of the program"},
         SyntaxError{"Wend", 1, 1, "'Wend' without a matching statement"},
         SyntaxError{"Next", 1, 1, "'Next' without a matching statement"},
@@ -165,12 +166,12 @@ TEST(Parser, NestingWithinTheBoundsIsRead) {
 // An expression with its structure in parentheses: (a + (b * c)).
 std::string Shape(const Expr &e) {
   static const std::pair<BinaryOp, const char *> kText[] = {
-      {BinaryOp::Power, "^"},   {BinaryOp::Multiply, "*"}, {BinaryOp::Divide, "/"},
-      {BinaryOp::IntegerDivide, "\\"}, {BinaryOp::Modulo, "Mod"}, {BinaryOp::Add, "+"},
-      {BinaryOp::Subtract, "-"}, {BinaryOp::Join, "&"},  {BinaryOp::Equal, "="},
-      {BinaryOp::NotEqual, "<>"}, {BinaryOp::Less, "<"},  {BinaryOp::Greater, ">"},
-      {BinaryOp::LessEqual, "<="}, {BinaryOp::GreaterEqual, ">="}, {BinaryOp::Is, "Is"},
-      {BinaryOp::And, "And"},   {BinaryOp::Or, "Or"},      {BinaryOp::Xor, "Xor"}};
+      {BinaryOp::Power, "^"},          {BinaryOp::Multiply, "*"},      {BinaryOp::Divide, "/"},
+      {BinaryOp::IntegerDivide, "\\"}, {BinaryOp::Modulo, "Mod"},      {BinaryOp::Add, "+"},
+      {BinaryOp::Subtract, "-"},       {BinaryOp::Join, "&"},          {BinaryOp::Equal, "="},
+      {BinaryOp::NotEqual, "<>"},      {BinaryOp::Less, "<"},          {BinaryOp::Greater, ">"},
+      {BinaryOp::LessEqual, "<="},     {BinaryOp::GreaterEqual, ">="}, {BinaryOp::Is, "Is"},
+      {BinaryOp::And, "And"},          {BinaryOp::Or, "Or"},           {BinaryOp::Xor, "Xor"}};
   switch (e.kind) {
     case ExprKind::Name: return e.text;
     case ExprKind::Integer: return std::to_string(e.number);
@@ -202,18 +203,17 @@ TEST_P(ParserPrecedence, GroupsOperands) {
   EXPECT_EQ(Shape(*program.body.statements.at(0)->value), GetParam().shape);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parser, ParserPrecedence,
-    ::testing::Values(PrecedenceCase{"1 + 2 * 3 = 7 And Not y", "(((1 + (2 * 3)) = 7) And Not y)"},
-                      PrecedenceCase{"a - b - c", "((a - b) - c)"},
-                      PrecedenceCase{"a * b \\ c Mod d / e", "((((a * b) \\ c) Mod d) / e)"},
-                      PrecedenceCase{"a & b + c", "((a & b) + c)"},
-                      PrecedenceCase{"a Or b And c Xor d", "((a Or (b And c)) Xor d)"},
-                      PrecedenceCase{"-a ^ b * c", "(-(a ^ b) * c)"},
-                      PrecedenceCase{"a ^ b ^ c", "((a ^ b) ^ c)"},
-                      PrecedenceCase{"Not a = b", "(Not a = b)"},
-                      PrecedenceCase{"a < b = c <> d", "(((a < b) = c) <> d)"},
-                      PrecedenceCase{"a Is b Or c IsA T", "((a Is b) Or (c IsA T))"}));
+INSTANTIATE_TEST_SUITE_P(Parser, ParserPrecedence,
+                         ::testing::Values(PrecedenceCase{"1 + 2 * 3 = 7 And Not y", "(((1 + (2 * 3)) = 7) And Not y)"},
+                                           PrecedenceCase{"a - b - c", "((a - b) - c)"},
+                                           PrecedenceCase{"a * b \\ c Mod d / e", "((((a * b) \\ c) Mod d) / e)"},
+                                           PrecedenceCase{"a & b + c", "((a & b) + c)"},
+                                           PrecedenceCase{"a Or b And c Xor d", "((a Or (b And c)) Xor d)"},
+                                           PrecedenceCase{"-a ^ b * c", "(-(a ^ b) * c)"},
+                                           PrecedenceCase{"a ^ b ^ c", "((a ^ b) ^ c)"},
+                                           PrecedenceCase{"Not a = b", "(Not a = b)"},
+                                           PrecedenceCase{"a < b = c <> d", "(((a < b) = c) <> d)"},
+                                           PrecedenceCase{"a Is b Or c IsA T", "((a Is b) Or (c IsA T))"}));
 
 TEST(Parser, CallsWithoutParenthesesTakeTheirArguments) {
   hostrun::Diagnostics errors;

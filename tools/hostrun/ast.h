@@ -28,10 +28,23 @@ enum class UnaryOp { Negate, Not };
 
 enum class BinaryOp {
   Power,
-  Multiply, Divide, IntegerDivide, Modulo,
-  Add, Subtract, Join,
-  Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Is,
-  And, Or, Xor,
+  Multiply,
+  Divide,
+  IntegerDivide,
+  Modulo,
+  Add,
+  Subtract,
+  Join,
+  Equal,
+  NotEqual,
+  Less,
+  Greater,
+  LessEqual,
+  GreaterEqual,
+  Is,
+  And,
+  Or,
+  Xor,
 };
 
 // How an expression is written.
@@ -40,28 +53,28 @@ enum class ExprKind { Integer, Real, String, Boolean, Nil, Name, Member, Call, U
 // What the checker found an expression to do.
 enum class Op {
   Unchecked,
-  Constant,     // constant
-  Variable,     // slot
-  Convert,      // operands[0] brought to `type`
-  Negate,       // operands[0]
-  Not,          // operands[0]: logical for Boolean, bitwise for integers
-  Arithmetic,   // binary on two operands of `type`
-  Compare,      // binary on two operands of `operandType`; the result is Boolean
-  Join,         // two strings
-  And,          // Boolean: operands[1] only when operands[0] is true; integers: bitwise
-  Or,           // Boolean: operands[1] only when operands[0] is false; integers: bitwise
-  Xor,          // Boolean or bitwise on integers
-  Identity,     // Is, and = or <> between references; binary is Is, Equal or NotEqual
-  IsA,          // operands[0] IsA className
-  CallBuiltin,  // builtin with operands (the receiver first for members)
-  CallMethod,   // method with operands (the receiver first for instance and extension methods)
-  GetProperty,  // property of operands[0]
-  NewObject,    // className
-  NewException, // an exception object of className; operands: [message [, error number]]
-  CallRoutine,  // the program's routine, with the arguments given (the rest take their defaults)
-  Index,        // operands[0] (an array) at operands[1]
-  ArrayMember,  // arrayMember of operands[0], with the arguments after it
-  Current,      // the value a compound assignment's target has before it
+  Constant,      // constant
+  Variable,      // slot
+  Convert,       // operands[0] brought to `type`
+  Negate,        // operands[0]
+  Not,           // operands[0]: logical for Boolean, bitwise for integers
+  Arithmetic,    // binary on two operands of `type`
+  Compare,       // binary on two operands of `operandType`; the result is Boolean
+  Join,          // two strings
+  And,           // Boolean: operands[1] only when operands[0] is true; integers: bitwise
+  Or,            // Boolean: operands[1] only when operands[0] is false; integers: bitwise
+  Xor,           // Boolean or bitwise on integers
+  Identity,      // Is, and = or <> between references; binary is Is, Equal or NotEqual
+  IsA,           // operands[0] IsA className
+  CallBuiltin,   // builtin with operands (the receiver first for members)
+  CallMethod,    // method with operands (the receiver first for instance and extension methods)
+  GetProperty,   // property of operands[0]
+  NewObject,     // className
+  NewException,  // an exception object of className; operands: [message [, error number]]
+  CallRoutine,   // the program's routine, with the arguments given (the rest take their defaults)
+  Index,         // operands[0] (an array) at operands[1]
+  ArrayMember,   // arrayMember of operands[0], with the arguments after it
+  Current,       // the value a compound assignment's target has before it
 };
 
 // What an ArrayMember does.
@@ -75,15 +88,15 @@ struct Expr {
   // Unary [operand]; Binary [left, right]; IsA [object]; New [arguments...].
   ExprKind kind = ExprKind::Integer;
   Location where;
-  Location start;       // where its text begins: the leftmost token (of its first operand, for a + b)
-  int64_t number = 0;   // Integer; Boolean: 0 or 1
-  double real = 0;      // Real
-  std::string text;     // String: the bytes; Name and Member: the name
+  Location start;      // where its text begins: the leftmost token (of its first operand, for a + b)
+  int64_t number = 0;  // Integer; Boolean: 0 or 1
+  double real = 0;     // Real
+  std::string text;    // String: the bytes; Name and Member: the name
   UnaryOp unary = UnaryOp::Negate;
   BinaryOp binary = BinaryOp::Add;
-  TypeRef typeName;     // IsA, New
+  TypeRef typeName;  // IsA, New
   std::vector<ExprPtr> operands;
-  int height = 1;       // the longest path to a leaf, which the parser bounds
+  int height = 1;  // the longest path to a leaf, which the parser bounds
 
   // As checked; operands are then those of op.
   Op op = Op::Unchecked;
@@ -110,8 +123,24 @@ struct Block {
 };
 
 enum class StmtKind {
-  Dim, Const, Assign, Call, Print, If, While, Do, For, ForEach, Select, Exit, Continue, Try, Raise, Return,
-  Redim, Quit,
+  Dim,
+  Const,
+  Assign,
+  Call,
+  Print,
+  If,
+  While,
+  Do,
+  For,
+  ForEach,
+  Select,
+  Exit,
+  Continue,
+  Try,
+  Raise,
+  Return,
+  Redim,
+  Quit,
 };
 
 // The loops Exit and Continue name; None: the innermost (the checker
@@ -127,8 +156,8 @@ struct Declaration {
   std::optional<TypeRef> type;
   ExprPtr init;
   bool array = false;
-  ExprPtr bound;   // the upper bound of an array, when given
-  int slot = -1;   // checked
+  ExprPtr bound;  // the upper bound of an array, when given
+  int slot = -1;  // checked
 };
 
 // One test of a Case: a value, a range (value To upper), or Is with a
@@ -155,11 +184,11 @@ struct Branch {
 
 struct CatchClause {
   Location where;
-  std::string name;              // empty: Catch without a variable
-  std::optional<TypeRef> type;   // none: any exception
+  std::string name;             // empty: Catch without a variable
+  std::optional<TypeRef> type;  // none: any exception
   Block body;
-  int slot = -1;                 // checked: the exception's variable, or -1
-  std::string className;         // checked: the class it catches
+  int slot = -1;          // checked: the exception's variable, or -1
+  std::string className;  // checked: the class it catches
 };
 
 struct Stmt {
@@ -173,33 +202,33 @@ struct Stmt {
   // Assign; Call: the call; While, Do: the condition; For: the start;
   // ForEach: the array; Select: the selector; Raise, Return, Quit: the value.
   ExprPtr value;
-  ExprPtr limit;                          // For; Redim: the new upper bound
-  ExprPtr step;                           // For; the checker puts in 1 when none is written
-  std::optional<TypeRef> counterType;     // For i As Integer = ..., For Each x As T In ...
-  std::optional<BinaryOp> compound;       // Assign: x += 1 is Add
-  bool until = false;                     // Do: the loop runs until the condition holds
-  bool testAtEnd = false;                 // Do: the condition comes after the body (Loop While)
-  std::vector<ExprPtr> items;             // Print
-  std::vector<Branch> branches;           // If
-  Block body;                             // While, Do, For, ForEach, Try
-  std::vector<CatchClause> catches;       // Try
-  std::optional<Block> finally;           // Try
-  std::vector<CaseClause> cases;          // Select
-  LoopKind loop = LoopKind::None;         // Exit, Continue
-  int slot = -1;                          // checked: the counter of For, ForEach; Select's selector
-  int spare = -1;                         // checked: ForEach's position in the array
+  ExprPtr limit;                       // For; Redim: the new upper bound
+  ExprPtr step;                        // For; the checker puts in 1 when none is written
+  std::optional<TypeRef> counterType;  // For i As Integer = ..., For Each x As T In ...
+  std::optional<BinaryOp> compound;    // Assign: x += 1 is Add
+  bool until = false;                  // Do: the loop runs until the condition holds
+  bool testAtEnd = false;              // Do: the condition comes after the body (Loop While)
+  std::vector<ExprPtr> items;          // Print
+  std::vector<Branch> branches;        // If
+  Block body;                          // While, Do, For, ForEach, Try
+  std::vector<CatchClause> catches;    // Try
+  std::optional<Block> finally;        // Try
+  std::vector<CaseClause> cases;       // Select
+  LoopKind loop = LoopKind::None;      // Exit, Continue
+  int slot = -1;                       // checked: the counter of For, ForEach; Select's selector
+  int spare = -1;                      // checked: ForEach's position in the array
 };
 
 struct Parameter {
   std::string name;
   Location where;
   TypeRef type;
-  bool array = false;   // x() As T
+  bool array = false;  // x() As T
   bool byRef = false;
   ExprPtr defaultValue;  // Optional x As T = value, or Optional without one (the type's default)
   bool optional = false;
-  int slot = -1;         // checked
-  Type resolvedType;     // checked
+  int slot = -1;      // checked
+  Type resolvedType;  // checked
 };
 
 // A Sub or Function of the program: its own variables in a frame of its own.
@@ -211,8 +240,8 @@ struct Routine {
   std::optional<TypeRef> result;
   bool resultArray = false;
   Block body;
-  Type resultType;               // checked
-  std::vector<Type> slotTypes;   // checked
+  Type resultType;              // checked
+  std::vector<Type> slotTypes;  // checked
 };
 
 struct Program {

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstddef>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "builtin_tables.h"
 #include "file_manager.h"
@@ -87,22 +87,16 @@ bool Child(BuiltinContext &context, std::vector<Value> &args, Value *result) {
 // failures it names, the result itself for any other.
 int32_t HostErrorCode(OSStatus result) {
   switch (result) {
-    case noErr:
-      return 0;
+    case noErr: return 0;
     case fnfErr:
-    case dirNFErr:
-      return 101;  // FileNotFound
+    case dirNFErr: return 101;  // FileNotFound
     case afpAccessDenied:
     case permErr:
     case wPrErr:
-    case vLckdErr:
-      return 102;  // AccessDenied
-    case fBsyErr:
-      return 104;  // FileInUse
-    case bdNamErr:
-      return 105;  // InvalidName
-    default:
-      return result;
+    case vLckdErr: return 102;  // AccessDenied
+    case fBsyErr: return 104;   // FileInUse
+    case bdNamErr: return 105;  // InvalidName
+    default: return result;
   }
 }
 

@@ -16,7 +16,8 @@ using Kind = TypeKind;
 
 bool NewMemoryBlock(BuiltinContext &context, std::vector<Value> &args, Value *result) {
   int64_t size = args[0].number;
-  if (size < 0) return context.Raise("OutOfBoundsException", "a memoryblock cannot have " + std::to_string(size) + " bytes");
+  if (size < 0)
+    return context.Raise("OutOfBoundsException", "a memoryblock cannot have " + std::to_string(size) + " bytes");
   hostemu::Value block = context.host.NewMemoryBlock(static_cast<int32_t>(size));
   if (block.isNil()) {
     return context.Raise("OutOfMemoryException", "no memoryblock of " + std::to_string(size) + " bytes can be made");

@@ -194,7 +194,8 @@ bool NthField(BuiltinContext &, std::vector<Value> &args, Value *result) {
 }
 
 bool CountFields(BuiltinContext &, std::vector<Value> &args, Value *result) {
-  *result = Value::Number(args[0].bytes.empty() ? 0 : static_cast<int64_t>(Fields(args[0].bytes, args[1].bytes).size()));
+  *result =
+      Value::Number(args[0].bytes.empty() ? 0 : static_cast<int64_t>(Fields(args[0].bytes, args[1].bytes).size()));
   return true;
 }
 
@@ -229,13 +230,12 @@ const std::vector<Builtin> &TextBuiltins() {
        Declare("Mid", {{"s", Kind::String}, {"start", Kind::Integer}, {"length", Kind::Integer, true}}, Kind::String),
        Mid},
       {S::Function,
-       Declare("StrComp", {{"a", Kind::String}, {"b", Kind::String}, {"mode", Kind::Integer}}, Kind::Integer),
-       StrComp},
+       Declare("StrComp", {{"a", Kind::String}, {"b", Kind::String}, {"mode", Kind::Integer}}, Kind::Integer), StrComp},
       {S::Function, Declare("InStr", {{"s", Kind::String}, {"find", Kind::String}}, Kind::Integer), InStr},
       {S::Function,
-       Declare("InStr", {{"start", Kind::Integer}, {"s", Kind::String}, {"find", Kind::String}}, Kind::Integer),
-       InStr},
-      {S::Function, Declare("Replace", {{"s", Kind::String}, {"find", Kind::String}, {"with", Kind::String}}, Kind::String),
+       Declare("InStr", {{"start", Kind::Integer}, {"s", Kind::String}, {"find", Kind::String}}, Kind::Integer), InStr},
+      {S::Function,
+       Declare("Replace", {{"s", Kind::String}, {"find", Kind::String}, {"with", Kind::String}}, Kind::String),
        Replace},
       {S::Function,
        Declare("ReplaceAll", {{"s", Kind::String}, {"find", Kind::String}, {"with", Kind::String}}, Kind::String),

@@ -25,7 +25,8 @@ namespace {
 
 template <class Visit>
 void ForEachBuiltin(BuiltinScope scope, Visit visit) {
-  for (const std::vector<Builtin> *table : {&TextBuiltins(), &NumberBuiltins(), &FileBuiltins(), &MemoryBuiltins(), &ProgramBuiltins()}) {
+  for (const std::vector<Builtin> *table :
+       {&TextBuiltins(), &NumberBuiltins(), &FileBuiltins(), &MemoryBuiltins(), &ProgramBuiltins()}) {
     for (const Builtin &b : *table) {
       if (b.scope == scope) visit(b);
     }

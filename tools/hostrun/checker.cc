@@ -49,12 +49,15 @@ std::string Suggestion(std::string_view name, const std::vector<std::string> &ca
 }
 
 constexpr std::pair<std::string_view, TypeKind> kBuiltInTypes[] = {
-    {"Integer", TypeKind::Integer}, {"Int32", TypeKind::Integer}, {"Int64", TypeKind::Int64},
-    {"Int8", TypeKind::Int8},       {"Int16", TypeKind::Int16},   {"UInt8", TypeKind::UInt8},
-    {"Byte", TypeKind::UInt8},      {"UInt16", TypeKind::UInt16}, {"UInt32", TypeKind::UInt32},
-    {"UInteger", TypeKind::UInt32}, {"UInt64", TypeKind::UInt64}, {"Single", TypeKind::Single},
-    {"Double", TypeKind::Double},   {"Boolean", TypeKind::Boolean}, {"String", TypeKind::String},
-    {"MemoryBlock", TypeKind::MemoryBlock}, {"FolderItem", TypeKind::FolderItem}};
+    {"Integer", TypeKind::Integer},      {"Int32", TypeKind::Integer},
+    {"Int64", TypeKind::Int64},          {"Int8", TypeKind::Int8},
+    {"Int16", TypeKind::Int16},          {"UInt8", TypeKind::UInt8},
+    {"Byte", TypeKind::UInt8},           {"UInt16", TypeKind::UInt16},
+    {"UInt32", TypeKind::UInt32},        {"UInteger", TypeKind::UInt32},
+    {"UInt64", TypeKind::UInt64},        {"Single", TypeKind::Single},
+    {"Double", TypeKind::Double},        {"Boolean", TypeKind::Boolean},
+    {"String", TypeKind::String},        {"MemoryBlock", TypeKind::MemoryBlock},
+    {"FolderItem", TypeKind::FolderItem}};
 
 std::string Plural(size_t n, const char *word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
@@ -277,23 +280,14 @@ class Checker {
         Resolve(&e, Op::Constant, Type::Of(TypeKind::Boolean));
         e.constant = Value::Number(e.number);
         return true;
-      case ExprKind::Nil:
-        Resolve(&e, Op::Constant, Type::Of(TypeKind::Nil));
-        return true;
-      case ExprKind::Name:
-        return CheckName(&e);
-      case ExprKind::Member:
-        return CheckMember(&e, e.text, e.where, nullptr);
-      case ExprKind::Call:
-        return CheckCall(&e);
-      case ExprKind::Unary:
-        return CheckUnary(&e);
-      case ExprKind::Binary:
-        return CheckBinary(&e);
-      case ExprKind::IsA:
-        return CheckIsA(&e);
-      case ExprKind::New:
-        return CheckNew(&e);
+      case ExprKind::Nil: Resolve(&e, Op::Constant, Type::Of(TypeKind::Nil)); return true;
+      case ExprKind::Name: return CheckName(&e);
+      case ExprKind::Member: return CheckMember(&e, e.text, e.where, nullptr);
+      case ExprKind::Call: return CheckCall(&e);
+      case ExprKind::Unary: return CheckUnary(&e);
+      case ExprKind::Binary: return CheckBinary(&e);
+      case ExprKind::IsA: return CheckIsA(&e);
+      case ExprKind::New: return CheckNew(&e);
     }
     return Fail(e.where, "unknown expression");
   }
@@ -402,8 +396,8 @@ class Checker {
                                std::to_string(args.size()));
       }
       for (size_t i = 0; i < args.size(); ++i) {
-        if (!CheckValueAs(&args[i], form.params[i], "argument " + std::to_string(i + 1) + " of " +
-                                                        std::string(form.name))) {
+        if (!CheckValueAs(&args[i], form.params[i],
+                          "argument " + std::to_string(i + 1) + " of " + std::string(form.name))) {
           return false;
         }
         e->operands.push_back(std::move(args[i]));
@@ -565,8 +559,8 @@ class Checker {
       if (FindBuiltinModule(object->text, &module)) {
         std::vector<const Builtin *> members = FindBuiltins(module, name);
         if (members.empty()) {
-          return Fail(where, object->text + " has no member named '" + name + "'" +
-                                 Suggestion(name, BuiltinNames(module)));
+          return Fail(where,
+                      object->text + " has no member named '" + name + "'" + Suggestion(name, BuiltinNames(module)));
         }
         return CallBuiltin(e, members, name, where, nullptr, std::move(given));
       }
@@ -716,8 +710,8 @@ class Checker {
         break;
       }
     }
-    return Fail(e->where, std::string("operator ") + OperatorText(e->binary) + " cannot take " + TypeName(l) +
-                              " and " + TypeName(r));
+    return Fail(e->where, std::string("operator ") + OperatorText(e->binary) + " cannot take " + TypeName(l) + " and " +
+                              TypeName(r));
   }
 
   // Two references can be compared when one could hold the other.
@@ -815,7 +809,8 @@ class Checker {
   void CheckConst(ast::Stmt *stmt) {
     ast::Declaration &d = stmt->declarations.front();
     std::optional<Type> type = d.type ? ResolveType(*d.type) : std::optional<Type>();
-    bool ok = (!d.type || type) && CheckValue(&d.init) && (!type || CoerceChecked(&d.init, *type, Start(*d.init), "the value of " + d.name));
+    bool ok = (!d.type || type) && CheckValue(&d.init) &&
+              (!type || CoerceChecked(&d.init, *type, Start(*d.init), "the value of " + d.name));
     std::optional<Value> value;
     if (ok) {
       value = Fold(*d.init);
@@ -834,8 +829,7 @@ class Checker {
   // The value of a constant expression, if it is one.
   static std::optional<Value> Fold(const Expr &e) {
     switch (e.op) {
-      case Op::Constant:
-        return e.constant;
+      case Op::Constant: return e.constant;
       case Op::Convert: {
         std::optional<Value> v = Fold(*e.operands[0]);
         if (v) return ConvertNumber(*v, e.operands[0]->type, e.type);
@@ -847,8 +841,7 @@ class Checker {
         if (IsFloat(e.type)) return Value::Real(-v->real);
         return Value::Number(WrapInteger(static_cast<int64_t>(0 - static_cast<uint64_t>(v->number)), e.type));
       }
-      default:
-        return std::nullopt;
+      default: return std::nullopt;
     }
   }
 
@@ -1015,8 +1008,7 @@ class Checker {
     bool counted = true;  // the counter's type is known and numeric
     if (stmt->counterType) {
       std::optional<Type> declared = ResolveType(*stmt->counterType);
-      counted = declared && (IsNumeric(*declared) ||
-                             Fail(stmt->counterType->where, "a loop counter must be a number"));
+      counted = declared && (IsNumeric(*declared) || Fail(stmt->counterType->where, "a loop counter must be a number"));
       if (counted) type = *declared;
     } else {
       stmt->slot = Lookup(counter.text);
@@ -1026,8 +1018,7 @@ class Checker {
         counted = false;
       } else {
         type = slotTypes_[stmt->slot];
-        counted = IsNumeric(type) ||
-                  Fail(counter.where, "a loop counter must be a number, not " + TypeName(type));
+        counted = IsNumeric(type) || Fail(counter.where, "a loop counter must be a number, not " + TypeName(type));
       }
     }
     stmt->target->type = type;
@@ -1093,12 +1084,12 @@ class Checker {
   bool CheckReturn(ast::Stmt *stmt) {
     const bool function = routine_ && routine_->function;
     if (!stmt->value) {
-      return !function || Fail(stmt->where, "the Function " + routine_->name + " must return a " +
-                                                TypeName(routine_->resultType));
+      return !function ||
+             Fail(stmt->where, "the Function " + routine_->name + " must return a " + TypeName(routine_->resultType));
     }
     if (!function) {
       return Fail(Start(*stmt->value), routine_ ? "the Sub " + routine_->name + " returns no value"
-                                                 : "the program returns no value (Quit ends it with a status)");
+                                                : "the program returns no value (Quit ends it with a status)");
     }
     return CheckValueAs(&stmt->value, routine_->resultType, "the result of " + routine_->name);
   }

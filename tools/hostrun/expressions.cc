@@ -24,12 +24,8 @@ bool Interpreter::EvalOperands(const ast::Expr &e, std::vector<Value> *values) {
 
 bool Interpreter::Eval(const ast::Expr &e, Value *out) {
   switch (e.op) {
-    case Op::Constant:
-      *out = e.constant;
-      return true;
-    case Op::Variable:
-      *out = slots_[e.slot];
-      return true;
+    case Op::Constant: *out = e.constant; return true;
+    case Op::Variable: *out = slots_[e.slot]; return true;
     case Op::Convert:
       if (!Eval(*e.operands[0], out)) return false;
       *out = ConvertNumber(*out, e.operands[0]->type, e.type);
@@ -92,12 +88,9 @@ bool Interpreter::Eval(const ast::Expr &e, Value *out) {
       Type receiver = e.operands.empty() ? Type() : e.operands[0]->type;
       return CallBuiltin(*e.builtin, false, std::move(args), receiver, e.where, out);
     }
-    case Op::CallMethod:
-      return CallMethod(e, out);
-    case Op::GetProperty:
-      return GetProperty(e, out);
-    case Op::NewObject:
-      return NewObject(e, out);
+    case Op::CallMethod: return CallMethod(e, out);
+    case Op::GetProperty: return GetProperty(e, out);
+    case Op::NewObject: return NewObject(e, out);
     case Op::NewException: {
       std::vector<Value> args;
       if (!EvalOperands(e, &args)) return false;
@@ -108,8 +101,7 @@ bool Interpreter::Eval(const ast::Expr &e, Value *out) {
       *out = Value::Raised(std::move(made));
       return true;
     }
-    case Op::CallRoutine:
-      return CallRoutine(e, out);
+    case Op::CallRoutine: return CallRoutine(e, out);
     case Op::Index: {
       Value array, index;
       if (!Eval(*e.operands[0], &array) || !Eval(*e.operands[1], &index)) return false;
@@ -118,13 +110,9 @@ bool Interpreter::Eval(const ast::Expr &e, Value *out) {
       *out = *element;
       return true;
     }
-    case Op::ArrayMember:
-      return ArrayMember(e, out);
-    case Op::Current:
-      *out = current_;
-      return true;
-    case Op::Unchecked:
-      break;
+    case Op::ArrayMember: return ArrayMember(e, out);
+    case Op::Current: *out = current_; return true;
+    case Op::Unchecked: break;
   }
   return true;
 }
@@ -148,15 +136,9 @@ bool Interpreter::ArrayMember(const ast::Expr &e, Value *out) {
   Elements &elements = *args[0].elements;
   const auto size = static_cast<int64_t>(elements.size());
   switch (e.arrayMember) {
-    case ast::ArrayMember::Ubound:
-      *out = Value::Number(size - 1);
-      return true;
-    case ast::ArrayMember::Count:
-      *out = Value::Number(size);
-      return true;
-    case ast::ArrayMember::Append:
-      elements.push_back(std::move(args[1]));
-      return true;
+    case ast::ArrayMember::Ubound: *out = Value::Number(size - 1); return true;
+    case ast::ArrayMember::Count: *out = Value::Number(size); return true;
+    case ast::ArrayMember::Append: elements.push_back(std::move(args[1])); return true;
     case ast::ArrayMember::Insert:
       if (args[1].number < 0 || args[1].number > size) {
         return Raise("OutOfBoundsException",
@@ -192,9 +174,7 @@ bool Interpreter::ArrayMember(const ast::Expr &e, Value *out) {
 
 bool Interpreter::TargetValue(const ast::Expr &target, const std::vector<Value> &operands, Value *out) {
   switch (target.op) {
-    case Op::Variable:
-      *out = slots_[target.slot];
-      return true;
+    case Op::Variable: *out = slots_[target.slot]; return true;
     case Op::Index: {
       const Value *element = Element(operands[0], operands[1], target.where);
       if (!element) return false;
@@ -205,10 +185,8 @@ bool Interpreter::TargetValue(const ast::Expr &target, const std::vector<Value> 
       Type receiver = target.operands.empty() ? Type() : target.operands[0]->type;
       return CallBuiltin(*target.builtin, false, operands, receiver, target.where, out);
     }
-    case Op::GetProperty:
-      return GetPropertyOf(target, operands[0], out);
-    default:
-      return true;
+    case Op::GetProperty: return GetPropertyOf(target, operands[0], out);
+    default: return true;
   }
 }
 
@@ -249,8 +227,7 @@ bool Interpreter::Arithmetic(const ast::Expr &e, const Value &a, const Value &b,
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   *out = Value::Number(WrapInteger(result, e.type));
   return true;

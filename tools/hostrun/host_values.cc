@@ -52,10 +52,8 @@ hostemu::Value ToHost(hostemu::Host &host, const Value &v, const Type &type) {
     }
     case TypeKind::MemoryBlock:
     case TypeKind::FolderItem:
-    case TypeKind::Object:
-      return v.exception ? v.exception->object : v.handle;
-    default:
-      break;
+    case TypeKind::Object: return v.exception ? v.exception->object : v.handle;
+    default: break;
   }
   return {};
 }
@@ -64,17 +62,14 @@ Value FromHost(const hostemu::Host &host, const hostemu::Value &v, const Type &t
   switch (type.kind) {
     case TypeKind::Integer:
     case TypeKind::Int64:
-    case TypeKind::Boolean:
-      return Value::Number(NumberOf(v));
+    case TypeKind::Boolean: return Value::Number(NumberOf(v));
     case TypeKind::String:
       if (v.isNil()) return Value::Text({});
       return Value::Text(host.StringBytes(v), host.StringEncoding(v));
     case TypeKind::MemoryBlock:
     case TypeKind::FolderItem:
-    case TypeKind::Object:
-      return Value::Reference(v);
-    default:
-      break;
+    case TypeKind::Object: return Value::Reference(v);
+    default: break;
   }
   return {};
 }

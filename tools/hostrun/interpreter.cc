@@ -103,18 +103,14 @@ Interpreter::Flow Interpreter::RunBlock(const ast::Block &block) {
 
 Interpreter::Flow Interpreter::RunStatement(const ast::Stmt &stmt) {
   switch (stmt.kind) {
-    case StmtKind::Dim:
-      return RunDim(stmt);
-    case StmtKind::Const:
-      return Flow::Next;
-    case StmtKind::Assign:
-      return Assign(stmt);
+    case StmtKind::Dim: return RunDim(stmt);
+    case StmtKind::Const: return Flow::Next;
+    case StmtKind::Assign: return Assign(stmt);
     case StmtKind::Call: {
       Value ignored;
       return Eval(*stmt.value, &ignored) ? Flow::Next : Stopped();
     }
-    case StmtKind::Print:
-      return Print(stmt);
+    case StmtKind::Print: return Print(stmt);
     case StmtKind::If:
       for (const ast::Branch &branch : stmt.branches) {
         if (branch.condition) {
@@ -126,29 +122,22 @@ Interpreter::Flow Interpreter::RunStatement(const ast::Stmt &stmt) {
       }
       return Flow::Next;
     case StmtKind::While:
-    case StmtKind::Do:
-      return RunConditionLoop(stmt);
-    case StmtKind::For:
-      return RunFor(stmt);
-    case StmtKind::ForEach:
-      return RunForEach(stmt);
-    case StmtKind::Select:
-      return RunSelect(stmt);
+    case StmtKind::Do: return RunConditionLoop(stmt);
+    case StmtKind::For: return RunFor(stmt);
+    case StmtKind::ForEach: return RunForEach(stmt);
+    case StmtKind::Select: return RunSelect(stmt);
     case StmtKind::Exit:
     case StmtKind::Continue:
       exitLoop_ = stmt.loop;
       if (stmt.loop == LoopKind::Routine) return Flow::Return;
       return stmt.kind == StmtKind::Exit ? Flow::Exit : Flow::Continue;
-    case StmtKind::Try:
-      return RunTry(stmt);
-    case StmtKind::Raise:
-      return RunRaise(stmt);
+    case StmtKind::Try: return RunTry(stmt);
+    case StmtKind::Raise: return RunRaise(stmt);
     case StmtKind::Return:
       returned_ = {};
       if (stmt.value && !Eval(*stmt.value, &returned_)) return Stopped();
       return Flow::Return;
-    case StmtKind::Redim:
-      return RunRedim(stmt);
+    case StmtKind::Redim: return RunRedim(stmt);
     case StmtKind::Quit: {
       Value status;
       if (stmt.value && !Eval(*stmt.value, &status)) return Stopped();
@@ -373,17 +362,14 @@ Interpreter::Flow Interpreter::Assign(const ast::Stmt &stmt) {
   Value value;
   if (!Eval(*stmt.value, &value)) return Stopped();
   switch (target.op) {
-    case Op::Variable:
-      slots_[target.slot] = std::move(value);
-      return Flow::Next;
+    case Op::Variable: slots_[target.slot] = std::move(value); return Flow::Next;
     case Op::Index: {
       Value *element = Element(operands[0], operands[1], target.where);
       if (!element) return Flow::Raised;
       *element = std::move(value);
       return Flow::Next;
     }
-    case Op::GetProperty:
-      return SetProperty(stmt, operands[0], value) ? Flow::Next : Stopped();
+    case Op::GetProperty: return SetProperty(stmt, operands[0], value) ? Flow::Next : Stopped();
     case Op::CallBuiltin: {
       operands.push_back(std::move(value));
       Value ignored;
@@ -391,8 +377,7 @@ Interpreter::Flow Interpreter::Assign(const ast::Stmt &stmt) {
                  ? Flow::Next
                  : Stopped();
     }
-    default:
-      return Flow::Next;
+    default: return Flow::Next;
   }
 }
 

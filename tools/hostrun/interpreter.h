@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ast.h"
 #include "builtins.h"
 #include "host.h"
-#include "ast.h"
 #include "progress.h"
 #include "source.h"
 #include "stop.h"
@@ -23,12 +23,12 @@ namespace hostrun {
 struct RunContext {
   hostemu::Host &host;
   const Vocabulary &vocabulary;
-  std::string fileName;                // for the trace
+  std::string fileName;  // for the trace
   const std::vector<std::string> &args;
-  std::ostream &out;                   // Print
-  std::ostream *trace = nullptr;       // each call into the plugin, when given
-  Progress *progress = nullptr;        // the progress line, when given
-  StopCheck *stop = nullptr;           // signals and limits, looked at between statements
+  std::ostream &out;              // Print
+  std::ostream *trace = nullptr;  // each call into the plugin, when given
+  Progress *progress = nullptr;   // the progress line, when given
+  StopCheck *stop = nullptr;      // signals and limits, looked at between statements
 };
 
 class Interpreter {
@@ -125,13 +125,13 @@ class Interpreter {
   Diagnostic failure_;
   StopCause stopCause_ = StopCause::None;
   Location where_;
-  bool halted_ = false;                            // a stop inside a routine: every evaluation stops
+  bool halted_ = false;                           // a stop inside a routine: every evaluation stops
   ast::LoopKind exitLoop_ = ast::LoopKind::None;  // for Flow::Exit and Flow::Continue
-  Value returned_;                                 // for Flow::Return from a Function
-  int exitStatus_ = 0;                             // for Flow::Quit
-  bool quitting_ = false;                          // Quit ran inside a routine: every evaluation stops
-  Value current_;                                  // Op::Current
-  const char *stackFloor_ = nullptr;               // below it, a call raises StackOverflowException
+  Value returned_;                                // for Flow::Return from a Function
+  int exitStatus_ = 0;                            // for Flow::Quit
+  bool quitting_ = false;                         // Quit ran inside a routine: every evaluation stops
+  Value current_;                                 // Op::Current
+  const char *stackFloor_ = nullptr;              // below it, a call raises StackOverflowException
 };
 
 }  // namespace hostrun

@@ -60,7 +60,8 @@ std::string HexByte(unsigned char c) {
 std::string CodePoint(char32_t c) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;
-  for (int shift = c > 0xFFFFF ? 20 : c > 0xFFFF ? 16 : 12; shift >= 0; shift -= 4) hex.push_back(kDigits[(c >> shift) & 15]);
+  for (int shift = c > 0xFFFFF ? 20 : c > 0xFFFF ? 16 : 12; shift >= 0; shift -= 4)
+    hex.push_back(kDigits[(c >> shift) & 15]);
   return "U+" + hex;
 }
 
@@ -166,9 +167,7 @@ class Lexer {
   }
 
   // "Rem" starts a comment wherever a name could start; it is no name itself.
-  bool IsRem() const {
-    return SameName(source_.substr(pos_, 3), "rem") && !AfterNamePart() && !NamePartAt(pos_ + 3);
-  }
+  bool IsRem() const { return SameName(source_.substr(pos_, 3), "rem") && !AfterNamePart() && !NamePartAt(pos_ + 3); }
 
   // A lone _ with nothing after it on its line but blanks or a comment joins
   // the next line to this one.
@@ -331,7 +330,8 @@ class Lexer {
     } else if (d.code == 0xFEFF) {
       Fail(Here(), "unexpected byte order mark (U+FEFF); it belongs at the very start of a file, if anywhere");
     } else {
-      Fail(Here(), "unexpected character " + CodePoint(d.code) + " '" + std::string(source_.substr(pos_, d.length)) + "'");
+      Fail(Here(),
+           "unexpected character " + CodePoint(d.code) + " '" + std::string(source_.substr(pos_, d.length)) + "'");
     }
     Advance(d.length ? d.length : 1);
     return false;

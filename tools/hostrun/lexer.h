@@ -13,23 +13,83 @@
 namespace hostrun {
 
 // The keywords, each once: X(token, spelling).
-#define HOSTRUN_KEYWORDS(X)                                                                                    \
-  X(And, "And") X(As, "As") X(ByRef, "ByRef") X(ByVal, "ByVal") X(Call, "Call") X(Case, "Case")               \
-  X(Catch, "Catch") X(Const, "Const") X(Continue, "Continue") X(Dim, "Dim") X(Do, "Do") X(Each, "Each")       \
-  X(Else, "Else") X(ElseIf, "ElseIf") X(End, "End") X(Exit, "Exit") X(False, "False") X(Finally, "Finally")   \
-  X(For, "For") X(Function, "Function") X(If, "If") X(In, "In") X(Is, "Is") X(IsA, "IsA") X(Loop, "Loop")     \
-  X(Mod, "Mod") X(New, "New") X(Next, "Next") X(Nil, "Nil") X(Not, "Not") X(Optional, "Optional")             \
-  X(Or, "Or") X(Print, "Print") X(Raise, "Raise") X(Redim, "Redim") X(Return, "Return") X(Select, "Select")   \
-  X(Step, "Step") X(Sub, "Sub") X(Then, "Then") X(To, "To") X(True, "True") X(Try, "Try") X(Until, "Until")   \
-  X(Var, "Var") X(Wend, "Wend") X(While, "While") X(Xor, "Xor")
+// clang-format off
+#define HOSTRUN_KEYWORDS(X)  \
+  X(And, "And")              \
+  X(As, "As")                \
+  X(ByRef, "ByRef")          \
+  X(ByVal, "ByVal")          \
+  X(Call, "Call")            \
+  X(Case, "Case")            \
+  X(Catch, "Catch")          \
+  X(Const, "Const")          \
+  X(Continue, "Continue")    \
+  X(Dim, "Dim")              \
+  X(Do, "Do")                \
+  X(Each, "Each")            \
+  X(Else, "Else")            \
+  X(ElseIf, "ElseIf")        \
+  X(End, "End")              \
+  X(Exit, "Exit")            \
+  X(False, "False")          \
+  X(Finally, "Finally")      \
+  X(For, "For")              \
+  X(Function, "Function")    \
+  X(If, "If")                \
+  X(In, "In")                \
+  X(Is, "Is")                \
+  X(IsA, "IsA")              \
+  X(Loop, "Loop")            \
+  X(Mod, "Mod")              \
+  X(New, "New")              \
+  X(Next, "Next")            \
+  X(Nil, "Nil")              \
+  X(Not, "Not")              \
+  X(Optional, "Optional")    \
+  X(Or, "Or")                \
+  X(Print, "Print")          \
+  X(Raise, "Raise")          \
+  X(Redim, "Redim")          \
+  X(Return, "Return")        \
+  X(Select, "Select")        \
+  X(Step, "Step")            \
+  X(Sub, "Sub")              \
+  X(Then, "Then")            \
+  X(To, "To")                \
+  X(True, "True")            \
+  X(Try, "Try")              \
+  X(Until, "Until")          \
+  X(Var, "Var")              \
+  X(Wend, "Wend")            \
+  X(While, "While")          \
+  X(Xor, "Xor")
 
 // The operators and punctuation, longest first where one begins another.
-#define HOSTRUN_OPERATORS(X)                                                                                   \
-  X(PlusAssign, "+=") X(MinusAssign, "-=") X(StarAssign, "*=") X(SlashAssign, "/=")                           \
-  X(BackslashAssign, "\\=") X(LessEqual, "<=") X(GreaterEqual, ">=") X(NotEqual, "<>")                        \
-  X(LeftParen, "(") X(RightParen, ")") X(Comma, ",") X(Dot, ".") X(Plus, "+") X(Minus, "-") X(Star, "*")      \
-  X(Slash, "/") X(Backslash, "\\") X(Caret, "^") X(Ampersand, "&") X(Equal, "=") X(Less, "<")                 \
-  X(Greater, ">") X(Colon, ":")
+#define HOSTRUN_OPERATORS(X)  \
+  X(PlusAssign, "+=")         \
+  X(MinusAssign, "-=")        \
+  X(StarAssign, "*=")         \
+  X(SlashAssign, "/=")        \
+  X(BackslashAssign, "\\=")   \
+  X(LessEqual, "<=")          \
+  X(GreaterEqual, ">=")       \
+  X(NotEqual, "<>")           \
+  X(LeftParen, "(")           \
+  X(RightParen, ")")          \
+  X(Comma, ",")               \
+  X(Dot, ".")                 \
+  X(Plus, "+")                \
+  X(Minus, "-")               \
+  X(Star, "*")                \
+  X(Slash, "/")               \
+  X(Backslash, "\\")          \
+  X(Caret, "^")               \
+  X(Ampersand, "&")           \
+  X(Equal, "=")               \
+  X(Less, "<")                \
+  X(Greater, ">")             \
+  X(Colon, ":")
+// clang-format on
 
 enum class Tok : uint8_t {
   Name,     // text: as written

@@ -27,16 +27,23 @@ struct BinaryRule {
 constexpr int kPowerLevel = 7;
 constexpr BinaryRule kBinaryRules[] = {
     {Tok::Caret, BinaryOp::Power, kPowerLevel},
-    {Tok::Star, BinaryOp::Multiply, 6},       {Tok::Slash, BinaryOp::Divide, 6},
-    {Tok::Backslash, BinaryOp::IntegerDivide, 6}, {Tok::Mod, BinaryOp::Modulo, 6},
-    {Tok::Plus, BinaryOp::Add, 5},            {Tok::Minus, BinaryOp::Subtract, 5},
+    {Tok::Star, BinaryOp::Multiply, 6},
+    {Tok::Slash, BinaryOp::Divide, 6},
+    {Tok::Backslash, BinaryOp::IntegerDivide, 6},
+    {Tok::Mod, BinaryOp::Modulo, 6},
+    {Tok::Plus, BinaryOp::Add, 5},
+    {Tok::Minus, BinaryOp::Subtract, 5},
     {Tok::Ampersand, BinaryOp::Join, 5},
-    {Tok::Equal, BinaryOp::Equal, 4},         {Tok::NotEqual, BinaryOp::NotEqual, 4},
-    {Tok::Less, BinaryOp::Less, 4},           {Tok::Greater, BinaryOp::Greater, 4},
-    {Tok::LessEqual, BinaryOp::LessEqual, 4}, {Tok::GreaterEqual, BinaryOp::GreaterEqual, 4},
+    {Tok::Equal, BinaryOp::Equal, 4},
+    {Tok::NotEqual, BinaryOp::NotEqual, 4},
+    {Tok::Less, BinaryOp::Less, 4},
+    {Tok::Greater, BinaryOp::Greater, 4},
+    {Tok::LessEqual, BinaryOp::LessEqual, 4},
+    {Tok::GreaterEqual, BinaryOp::GreaterEqual, 4},
     {Tok::Is, BinaryOp::Is, 4},
     {Tok::And, BinaryOp::And, 3},
-    {Tok::Or, BinaryOp::Or, 2},               {Tok::Xor, BinaryOp::Xor, 2},
+    {Tok::Or, BinaryOp::Or, 2},
+    {Tok::Xor, BinaryOp::Xor, 2},
 };
 
 const BinaryRule *BinaryRuleOf(Tok t) {
@@ -49,11 +56,16 @@ const BinaryRule *BinaryRuleOf(Tok t) {
 // The words that end or divide a statement of several lines.
 bool IsCloser(Tok t) {
   switch (t) {
-    case Tok::End: case Tok::Else: case Tok::ElseIf: case Tok::Wend: case Tok::Next: case Tok::Catch:
-    case Tok::Finally: case Tok::Loop: case Tok::Case:
-      return true;
-    default:
-      return false;
+    case Tok::End:
+    case Tok::Else:
+    case Tok::ElseIf:
+    case Tok::Wend:
+    case Tok::Next:
+    case Tok::Catch:
+    case Tok::Finally:
+    case Tok::Loop:
+    case Tok::Case: return true;
+    default: return false;
   }
 }
 
@@ -112,10 +124,8 @@ class Parser {
       case Tok::Real:
       case Tok::String:
       case Tok::LineEnd:
-      case Tok::EndOfProgram:
-        return Spelling(t.kind);
-      default:
-        return "'" + t.text + "'";
+      case Tok::EndOfProgram: return Spelling(t.kind);
+      default: return "'" + t.text + "'";
     }
   }
 
@@ -659,11 +669,18 @@ class Parser {
   // parentheses ("s.Write ""abc""").
   static bool StartsArgument(Tok t) {
     switch (t) {
-      case Tok::Integer: case Tok::Real: case Tok::String: case Tok::Name: case Tok::True: case Tok::False:
-      case Tok::Nil: case Tok::Not: case Tok::New: case Tok::LeftParen: case Tok::Minus:
-        return true;
-      default:
-        return false;
+      case Tok::Integer:
+      case Tok::Real:
+      case Tok::String:
+      case Tok::Name:
+      case Tok::True:
+      case Tok::False:
+      case Tok::Nil:
+      case Tok::Not:
+      case Tok::New:
+      case Tok::LeftParen:
+      case Tok::Minus: return true;
+      default: return false;
     }
   }
 
@@ -674,10 +691,11 @@ class Parser {
     bool called = Accept(Tok::Call);
     ExprPtr left = ParsePostfix();
     if (!left) return nullptr;
-    static constexpr std::pair<Tok, BinaryOp> kCompound[] = {
-        {Tok::PlusAssign, BinaryOp::Add},       {Tok::MinusAssign, BinaryOp::Subtract},
-        {Tok::StarAssign, BinaryOp::Multiply},  {Tok::SlashAssign, BinaryOp::Divide},
-        {Tok::BackslashAssign, BinaryOp::IntegerDivide}};
+    static constexpr std::pair<Tok, BinaryOp> kCompound[] = {{Tok::PlusAssign, BinaryOp::Add},
+                                                             {Tok::MinusAssign, BinaryOp::Subtract},
+                                                             {Tok::StarAssign, BinaryOp::Multiply},
+                                                             {Tok::SlashAssign, BinaryOp::Divide},
+                                                             {Tok::BackslashAssign, BinaryOp::IntegerDivide}};
     std::optional<BinaryOp> compound;
     for (const auto &[token, op] : kCompound) {
       if (At(token)) compound = op;
@@ -726,7 +744,7 @@ class Parser {
     e->operands.push_back(std::move(operand));
     if (e->height > kMaxExpressionDepth) {
       return Fail(Peek(), "this expression is nested more than " + std::to_string(kMaxExpressionDepth) +
-                               " operations deep; split it over several statements");
+                              " operations deep; split it over several statements");
     }
     return true;
   }
@@ -835,8 +853,7 @@ class Parser {
         e->number = Take().kind == Tok::True ? 1 : 0;
         return e;
       }
-      case Tok::Nil:
-        return NewExpr(ExprKind::Nil, Take().where);
+      case Tok::Nil: return NewExpr(ExprKind::Nil, Take().where);
       case Tok::New: {
         ExprPtr e = NewExpr(ExprKind::New, Take().where);
         if (!ParseType(&e->typeName)) return nullptr;
@@ -848,8 +865,7 @@ class Parser {
         e->text = Take().text;
         return e;
       }
-      default:
-        break;
+      default: break;
     }
     Expected("an expression");
     return nullptr;
@@ -862,8 +878,8 @@ class Parser {
   bool inRoutine_ = false;
   bool failedStatement_ = false;  // the statement being read has had its error reported
   bool fatal_ = false;            // nesting too deep: nothing more is read
-  int statementDepth_ = 0;   // statements within statements, being read
-  int expressionDepth_ = 0;  // expressions within expressions, being read
+  int statementDepth_ = 0;        // statements within statements, being read
+  int expressionDepth_ = 0;       // expressions within expressions, being read
 };
 
 }  // namespace

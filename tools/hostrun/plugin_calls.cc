@@ -31,15 +31,11 @@ bool Interpreter::CallMethod(const ast::Expr &e, Value *out) {
   // The host calls the declaration the checker chose, not one it would
   // choose for the values' run-time classes.
   switch (method.kind) {
-    case MemberKind::Instance:
-      result = context_.host.Call(receiver->handle, name, std::move(args), method.info);
-      break;
+    case MemberKind::Instance: result = context_.host.Call(receiver->handle, name, std::move(args), method.info); break;
     case MemberKind::Extension:
       result = context_.host.CallExtension(method.owner, receiver->handle, name, std::move(args), method.info);
       break;
-    case MemberKind::Shared:
-      result = context_.host.CallShared(method.owner, name, std::move(args), method.info);
-      break;
+    case MemberKind::Shared: result = context_.host.CallShared(method.owner, name, std::move(args), method.info); break;
   }
   EndCall(e.where, call, result, e.type, receiver);
   if (!Settle(result, e.where)) return false;

@@ -15,11 +15,15 @@ bool Type::operator==(const Type &other) const {
 
 bool IsInteger(const Type &t) {
   switch (t.kind) {
-    case TypeKind::Int8: case TypeKind::Int16: case TypeKind::Integer: case TypeKind::Int64:
-    case TypeKind::UInt8: case TypeKind::UInt16: case TypeKind::UInt32: case TypeKind::UInt64:
-      return true;
-    default:
-      return false;
+    case TypeKind::Int8:
+    case TypeKind::Int16:
+    case TypeKind::Integer:
+    case TypeKind::Int64:
+    case TypeKind::UInt8:
+    case TypeKind::UInt16:
+    case TypeKind::UInt32:
+    case TypeKind::UInt64: return true;
+    default: return false;
   }
 }
 
@@ -33,9 +37,13 @@ bool IsUnsigned(const Type &t) {
 
 int BitsOf(const Type &t) {
   switch (t.kind) {
-    case TypeKind::Int8: case TypeKind::UInt8: return 8;
-    case TypeKind::Int16: case TypeKind::UInt16: return 16;
-    case TypeKind::Integer: case TypeKind::UInt32: case TypeKind::Single: return 32;
+    case TypeKind::Int8:
+    case TypeKind::UInt8: return 8;
+    case TypeKind::Int16:
+    case TypeKind::UInt16: return 16;
+    case TypeKind::Integer:
+    case TypeKind::UInt32:
+    case TypeKind::Single: return 32;
     default: return 64;
   }
 }

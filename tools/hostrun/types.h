@@ -31,7 +31,7 @@ enum class TypeKind {
 
 struct Type {
   TypeKind kind = TypeKind::None;
-  std::string className;                 // for Object, as the class registered it
+  std::string className;                // for Object, as the class registered it
   std::shared_ptr<const Type> element;  // for Array
 
   static Type Of(TypeKind kind) { return {kind, {}, nullptr}; }
@@ -44,7 +44,7 @@ bool IsInteger(const Type &t);
 bool IsFloat(const Type &t);
 bool IsNumeric(const Type &t);  // an integer or a floating-point number
 bool IsUnsigned(const Type &t);
-int BitsOf(const Type &t);      // of a numeric type
+int BitsOf(const Type &t);  // of a numeric type
 // Types whose values are references that can be Nil.
 bool IsReference(const Type &t);
 // The type whose values both operands' values convert to for arithmetic and

@@ -21,10 +21,10 @@ namespace hostrun {
 // built-ins.
 struct Exception {
   std::string className;
-  std::string message;     // a Nil message reads as the empty string
+  std::string message;  // a Nil message reads as the empty string
   int32_t errorNumber = 0;
-  hostemu::Value object;   // the host's exception object, when the host raised it
-  Location where;          // where the program was when it was raised
+  hostemu::Value object;  // the host's exception object, when the host raised it
+  Location where;         // where the program was when it was raised
 };
 
 struct Value;
@@ -52,6 +52,5 @@ struct Value {
 
 // What a variable of a type holds before anything is assigned to it.
 Value DefaultValue(const Type &t);
-
 
 }  // namespace hostrun

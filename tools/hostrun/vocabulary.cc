@@ -95,8 +95,7 @@ std::optional<PropertyRef> Vocabulary::FindProperty(const Type &receiver, std::s
   return std::nullopt;
 }
 
-void Vocabulary::AddExtensions(std::string_view hostClass, std::string_view name,
-                               std::vector<MethodRef> *out) const {
+void Vocabulary::AddExtensions(std::string_view hostClass, std::string_view name, std::vector<MethodRef> *out) const {
   for (const hostemu::MethodInfo *m : host_.ExtensionMethods(hostClass)) {
     if (SameName(m->signature.name, name)) AddUnhidden({m, std::string(hostClass), MemberKind::Extension}, out);
   }
