@@ -1,6 +1,6 @@
-# lbs_add_fuzzer(name SOURCES src... [LIBRARIES lib...] [INCLUDES dir...] CORPUS dir)
+# lbs_add_fuzzer(name SOURCES src... [LIBRARIES lib...] [INCLUDES dir...] CORPUS dir...)
 # A libFuzzer target <name>_fuzzer, built only in the fuzz tree (LBS_FUZZ, clang),
-# and the suite test fuzz.<name>: every input of the seed corpus in `dir`, then
+# and the suite test fuzz.<name>: every input of the seed corpus in the dirs, then
 # LBS_FUZZ_TEST_SECONDS (default 3) of new inputs. New inputs go to a folder of
 # the build, crashes beside it; the corpus in the tree is only read. Elsewhere
 # the call does nothing, so it may sit beside the code it fuzzes.
@@ -10,11 +10,11 @@ function(lbs_add_fuzzer name)
   if(NOT LBS_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "CORPUS" "SOURCES;LIBRARIES;INCLUDES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES;INCLUDES;CORPUS")
   if(NOT arg_SOURCES OR NOT arg_CORPUS)
     message(FATAL_ERROR "lbs_add_fuzzer(${name}): SOURCES and CORPUS are required")
   endif()
-  cmake_path(ABSOLUTE_PATH arg_CORPUS BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  list(TRANSFORM arg_CORPUS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
   set(target ${name}_fuzzer)
   add_executable(${target} ${arg_SOURCES})
   target_include_directories(${target} PRIVATE ${arg_INCLUDES})
