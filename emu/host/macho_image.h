@@ -9,7 +9,7 @@
 // at calls (Linux i386 code keeps it so too), scalars, pointers and 64-bit
 // integers passed and returned alike. The two differ in returning small
 // structs (in registers on Darwin) and in long double; no call across the
-// boundary does either.
+// boundary does either (tests/layout/boundary_calls.py keeps it so).
 #pragma once
 
 #include <stddef.h>
