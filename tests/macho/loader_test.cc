@@ -77,10 +77,16 @@ std::string LoadError(const Bytes &bytes) {
   return error;
 }
 
-TEST(MachOLoader, LoadsTheMacBundleAndFindsItsEntryPoint) {
-  hostemu::detail::PluginImage image;
+// Each load maps the file anew, so that every host starts the plugin's
+// statics from scratch, as the stand-in's private copies do.
+TEST(MachOLoader, EachLoadMapsTheBundleAfresh) {
+  hostemu::detail::PluginImage first, second;
   std::string error;
-  EXPECT_NE(image.Load(MAC_BUNDLE_BINARY, &error), nullptr) << error;
+  REALPluginMainProc one = first.Load(MAC_BUNDLE_BINARY, &error);
+  ASSERT_NE(one, nullptr) << error;
+  REALPluginMainProc other = second.Load(MAC_BUNDLE_BINARY, &error);
+  ASSERT_NE(other, nullptr) << error;
+  EXPECT_NE(one, other);
 }
 
 struct Refusal {
