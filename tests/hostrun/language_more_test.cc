@@ -198,6 +198,11 @@ const ProgramCase kText[] = {
      "Print \"[\" + Trim(\"  a b \" + Chr(9)) + \"]\", \"[\" + LTrim(\" a \") + \"]\", \"[\" + RTrim(\" a \") + \"]\", "
      "NthField(\"a,b,,c\", \",\", 2), NthField(\"a,b\", \",\", 5) = \"\", CountFields(\"a,b,,c\", \",\")",
      "[a b]\t[a ]\t[ a]\tb\tTrue\t4\n"},
+    {"SplitAndJoin",
+     "Dim parts() As String = Split(\"a,b,,c\", \",\")\nPrint parts.Count, parts(3), Join(parts, \"+\"), Split(\"x "
+     "y\").Count, "
+     "Split(\"\", \",\").Count, Join(Split(\"one two\"))",
+     "4\tc\ta+b++c\t2\t0\tone two\n"},
     {"Case", "Print Uppercase(\"abc \xC3\xA9\"), Lowercase(\"ABC \xC3\x89\"), EndOfLine = Chr(10)",
      "ABC \xC3\x89\tabc \xC3\xA9\tTrue\n"},
 };

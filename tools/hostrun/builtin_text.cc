@@ -1,6 +1,6 @@
 // Hex, Len, LenB, Chr, Asc, Left, Mid, Right, StrComp, InStr, Replace,
 // ReplaceAll, Trim, LTrim, RTrim, NthField, CountFields, Uppercase,
-// Lowercase, EndOfLine. Positions count characters from 1; searches ignore
+// Lowercase, EndOfLine, Split, Join. Positions count characters from 1; searches ignore
 // case, as = does.
 
 #include <algorithm>
@@ -213,6 +213,38 @@ bool EndOfLine(BuiltinContext &, std::vector<Value> &, Value *result) {
   return true;
 }
 
+// Split(s[, separator]): the fields of s between separators (a space when
+// none is given); the empty string has none.
+bool Split(BuiltinContext &, std::vector<Value> &args, Value *result) {
+  *result = DefaultValue(Type::ArrayOf(Type::Of(Kind::String)));
+  if (args[0].bytes.empty()) return true;
+  for (std::string &field : Fields(args[0].bytes, args.size() > 1 ? args[1].bytes : " ")) {
+    result->elements->push_back(Value::Text(std::move(field), args[0].encoding));
+  }
+  return true;
+}
+
+// Join(parts[, separator]): the strings with the separator (a space when
+// none is given) between them.
+bool Join(BuiltinContext &, std::vector<Value> &args, Value *result) {
+  const std::string separator = args.size() > 1 ? args[1].bytes : " ";
+  std::string joined;
+  uint32_t encoding = kREALTextEncodingASCII;
+  for (size_t i = 0; i < args[0].elements->size(); ++i) {
+    const Value &part = (*args[0].elements)[i];
+    if (i) joined += separator;
+    joined += part.bytes;
+    encoding = JoinedEncoding(encoding, part.encoding);
+  }
+  *result = Value::Text(std::move(joined), encoding);
+  return true;
+}
+
+// Split and Join take and give arrays, which Declare does not spell.
+BuiltinSignature ArraySignature(const char *name, Type first, Type result) {
+  return {name, {{"s", std::move(first)}, {"separator", Type::Of(Kind::String), true}}, std::move(result)};
+}
+
 }  // namespace
 
 const std::vector<Builtin> &TextBuiltins() {
@@ -251,6 +283,8 @@ const std::vector<Builtin> &TextBuiltins() {
       {S::Function, Declare("Uppercase", {{"s", Kind::String}}, Kind::String), Uppercase},
       {S::Function, Declare("Lowercase", {{"s", Kind::String}}, Kind::String), Lowercase},
       {S::Function, Declare("EndOfLine", {}, Kind::String), EndOfLine},
+      {S::Function, ArraySignature("Split", Type::Of(Kind::String), Type::ArrayOf(Type::Of(Kind::String))), Split},
+      {S::Function, ArraySignature("Join", Type::ArrayOf(Type::Of(Kind::String)), Type::Of(Kind::String)), Join},
   };
   return table;
 }
