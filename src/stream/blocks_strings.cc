@@ -81,14 +81,20 @@ REALmemoryBlock CopyIntoNewBlock(const void *bytes, int32_t size) {
   return block;
 }
 
-// When no memoryblock of count bytes can be had: the read goes into the
-// stream's buffer and a memoryblock of the bytes read is made from it. A
-// full read needs a block of the very size just refused (or one of
-// 2,147,483,647 bytes, which is never made), so it is not asked for again.
-REALmemoryBlock ReadBlockThroughBuffer(LargeFileData *data, int32_t count) {
+// Counts above this read through the buffer instead of straight into a
+// block of the count: the host zero-fills a new block in full however few
+// bytes the read brings (a program asking for "the rest" with a huge count),
+// while the buffer's pages are touched only where the read writes.
+constexpr int32_t kLargestDirectRead = 16 << 20;
+
+// The read goes into the stream's buffer and a memoryblock of the bytes read
+// is made from it. When the block of the count was refused just before, a
+// full read would need one of that very size, so it is not asked for again;
+// nor is a block of 2,147,483,647 bytes ever asked for.
+REALmemoryBlock ReadBlockThroughBuffer(LargeFileData *data, int32_t count, bool countRefused) {
   TemporaryRead read(data);
   if (!read.Read(count)) return nullptr;
-  if (read.size() == count) {
+  if (read.size() > kLargestReadBlock || (countRefused && read.size() == count)) {
     RaiseOutOfMemory(read.size());
     return nullptr;
   }
@@ -103,16 +109,17 @@ uint32_t EncodingOfBytes(const uint8_t *bytes, int32_t size) {
 
 }  // namespace
 
-// The read goes straight into the memoryblock handed out: one of count bytes,
-// made first. A short read hands out a block of exactly the bytes read,
-// copied from the larger one, which is given back. Results, Lasterror,
+// Up to kLargestDirectRead, the read goes straight into the memoryblock
+// handed out: one of count bytes, made first. A short read hands out a block
+// of exactly the bytes read, copied from the larger one, which is given back. Results, Lasterror,
 // exceptions and the fork's position are those of a read into a temporary
 // followed by a block of the bytes read.
 REALmemoryBlock LFReadBlock(REALobject instance, int32_t count) {
   if (count < 1) return nullptr;
   LargeFileData *data = StreamData(instance);
-  REALmemoryBlock block = count <= kLargestReadBlock ? REALNewMemoryBlockOriginal(count) : nullptr;
-  if (block == nullptr) return ReadBlockThroughBuffer(data, count);
+  if (count > kLargestDirectRead) return ReadBlockThroughBuffer(data, count, false);
+  REALmemoryBlock block = REALNewMemoryBlockOriginal(count);
+  if (block == nullptr) return ReadBlockThroughBuffer(data, count, true);
 
   void *bytes = REALMemoryBlockGetPtr(block);
   if (bytes == nullptr) {

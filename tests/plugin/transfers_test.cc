@@ -219,6 +219,25 @@ TEST_F(PluginTransfers, ShortReadWithMemoryblocksRefused) {
   }
 }
 
+// Above 16 MiB the read goes through the stream's buffer: a huge count asking
+// for "the rest" has the host make only the block of the bytes read.
+TEST_F(PluginTransfers, HugeCountsMakeOnlyTheBlockOfTheBytesRead) {
+  const std::string bytes = std::string(17 << 20, 'q') + "end";
+  WriteFile("f", bytes);
+  Value stream = Open("f", false);
+  SetPosition(stream, 17 << 20);
+  int before = host().calls("newMemoryBlock");
+  EXPECT_EQ(Read(stream, 1 << 30), "end");
+  EXPECT_EQ(Lasterror(stream), eofErr);
+  EXPECT_EQ(host().calls("newMemoryBlock"), before + 1) << "no block of the count";
+
+  SetPosition(stream, 0);
+  const int32_t all = static_cast<int32_t>(bytes.size());
+  EXPECT_EQ(Read(stream, all), bytes) << "a full read of a count above 16 MiB";
+  EXPECT_EQ(Lasterror(stream), 0);
+  EXPECT_EQ(Position(stream), all);
+}
+
 TEST_F(PluginTransfers, MemoryblockWhoseBytesCannotBeReachedGivesNil) {
   WriteFile("f", "0123456789");
   Value stream = Open("f", false);
