@@ -142,6 +142,8 @@ const ErrorCase kLanguageErrors[] = {
      "test.bas:2:3: error: an array has no member named 'Apend'; did you mean 'Append'?\n"},
     {"ArrayElementType", "Dim a() As Integer\na.Append \"x\"", 2, "",
      "test.bas:2:10: error: argument 1 of Append must be Integer, not String\n"},
+    {"ArrayOfMixedTypes", "Dim a() As String = Array(\"x\", 1)", 2, "",
+     "test.bas:1:32: error: element 2 of Array must be String, not Integer\n"},
     {"CaseOfTheWrongType", "Select Case 1\nCase \"one\"\nEnd Select", 2, "",
      "test.bas:2:6: error: operator = cannot take Integer and String\n"},
 };

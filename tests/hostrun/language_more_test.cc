@@ -174,6 +174,11 @@ const ProgramCase kArrays[] = {
      "Sub Fill(values() As Integer)\n  values.Append 42\nEnd Sub\nDim a() As Integer\nDim b() As Integer = a\nFill(a)\n"
      "Print b.Count, b(0)",
      "1\t42\n"},
+    {"ArrayOfValues",
+     "Dim names() As String = Array(\"a\", \"b\")\nDim mixed() As Double = Array(1, 2.5)\nDim wide = Array(1, "
+     "3000000000)\n"
+     "Print names.Count, names(1), mixed(0) + mixed(1), wide(1), Join(Array(\"x\", \"y\"), \"-\")",
+     "2\tb\t3.5\t3000000000\tx-y\n"},
     {"TooLargeIsOutOfMemory",
      "Dim a() As Integer\nTry\n  Redim a(9223372036854775807)\nCatch e As OutOfMemoryException\n  Print \"too "
      "large\"\nEnd Try\n"

@@ -75,6 +75,7 @@ enum class Op {
   Index,         // operands[0] (an array) at operands[1]
   ArrayMember,   // arrayMember of operands[0], with the arguments after it
   Current,       // the value a compound assignment's target has before it
+  NewArray,      // an array of the operands' values
 };
 
 // What an ArrayMember does.

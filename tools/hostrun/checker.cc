@@ -343,6 +343,7 @@ class Checker {
     if (named) return Fail(where, "'" + name + "' is a variable, not a function");
     int index;
     if (FindRoutine(name, &index)) return CallRoutine(e, index, where, std::move(args));
+    if (SameName(name, "Array") && !args.empty()) return MakeArray(e, where, std::move(args));
     if (SameName(name, "Ubound") && args.size() == 1) {
       e->operands.clear();
       e->operands.push_back(std::move(args[0]));
@@ -353,6 +354,28 @@ class Checker {
       return Fail(where, "unknown function '" + name + "'" + Suggestion(name, VisibleNames()));
     }
     return CallBuiltin(e, functions, name, where, nullptr, std::move(args));
+  }
+
+  // Array(a, b, ...): of the first value's type (of the widest number, for
+  // numbers), which the others must convert to.
+  bool MakeArray(Expr *e, Location where, std::vector<ExprPtr> args) {
+    std::vector<Argument> described;
+    if (!CheckArguments(&args, &described)) return false;
+    Type element = described[0].type;
+    for (const Argument &a : described) {
+      if (IsNumeric(element) && IsNumeric(a.type)) element = CommonNumeric(element, a.type);
+    }
+    if (element.kind == TypeKind::Nil) return Fail(where, "the type of Array cannot be told from Nil");
+    e->operands.clear();
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (!CoerceChecked(&args[i], element, Start(*args[i]), "element " + std::to_string(i + 1) + " of Array")) {
+        return false;
+      }
+      e->operands.push_back(std::move(args[i]));
+    }
+    Resolve(e, Op::NewArray, Type::ArrayOf(element));
+    e->where = where;
+    return true;
   }
 
   // array(index): e holds the array and the index.

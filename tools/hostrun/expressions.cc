@@ -112,6 +112,7 @@ bool Interpreter::Eval(const ast::Expr &e, Value *out) {
     }
     case Op::ArrayMember: return ArrayMember(e, out);
     case Op::Current: *out = current_; return true;
+    case Op::NewArray: *out = DefaultValue(e.type); return EvalOperands(e, out->elements.get());
     case Op::Unchecked: break;
   }
   return true;
