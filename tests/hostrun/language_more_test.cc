@@ -70,8 +70,8 @@ const ProgramCase kNumbers[] = {
      "4\t-128\t32767\t0\t4294967295\t18446744073709551615\t-2147483648\n"},
     {"ArithmeticTakesTheWiderType",
      "Dim b As UInt8 = 200\nDim c As UInt8 = 100\nDim u As UInt32 = 4000000000\nDim w As UInt64 = &hFFFFFFFFFFFFFFFF\n"
-     "Print b + c, u + 1, u * 2, w \\ 2, w Mod 10, u > 1, w > 1",
-     "300\t4000000001\t3705032704\t9223372036854775807\t5\tTrue\tTrue\n"},
+     "Print b + c, u + 1, u * 2, w \\ 2, w Mod 10, u > 1, w > 1, Hex(w), Hex(u), Hex(b)",
+     "300\t4000000001\t3705032704\t9223372036854775807\t5\tTrue\tTrue\tFFFFFFFFFFFFFFFF\tEE6B2800\tC8\n"},
     {"FloatingPoint",
      "Dim d As Double = 1.5\nDim s As Single = 0.1\nPrint d * 2, 7 / 2, 1 / 3, 2 ^ 10, -2 ^ 2, s, 1e20, 2.5e-3, 1 / 0, "
      "1 = 1.0",

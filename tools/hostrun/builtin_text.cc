@@ -252,6 +252,7 @@ const std::vector<Builtin> &TextBuiltins() {
   static const std::vector<Builtin> table = {
       {S::Function, Declare("Hex", {{"value", Kind::Integer}}, Kind::String), HexInteger},
       {S::Function, Declare("Hex", {{"value", Kind::Int64}}, Kind::String), HexInt64},
+      {S::Function, Declare("Hex", {{"value", Kind::UInt64}}, Kind::String), HexInt64},
       {S::Function, Declare("Len", {{"s", Kind::String}}, Kind::Integer), Len},
       {S::Function, Declare("LenB", {{"s", Kind::String}}, Kind::Integer), LenB},
       {S::Function, Declare("Chr", {{"code", Kind::Integer}}, Kind::String), Chr},

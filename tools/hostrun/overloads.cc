@@ -39,19 +39,19 @@ std::optional<hostemu::Type> ArgumentHostType(const Type &t) {
 }
 
 // Between numeric types of which one is the language's own: an integer
-// widening costs 1, and 1 more each for a change of sign and for going from
-// 32 bits or fewer to 64 (so the nearest type wins); an integer that may
-// not fit costs 4; Single to Double 1, Double to Single 2; integer to
-// floating point 5, floating point to integer 6.
+// widening costs 1, 2 more for a change of sign and 1 more for going from
+// 32 bits or fewer to 64 (so the type of the same sign and the nearest
+// width wins); an integer that may not fit costs 5; Single to Double 1,
+// Double to Single 2; integer to floating point 6, floating point to integer 7.
 int NumericCost(const Type &from, const Type &to) {
   if (IsInteger(from) && IsInteger(to)) {
     const bool sameSign = IsUnsigned(from) == IsUnsigned(to);
     const bool fits = sameSign ? BitsOf(to) >= BitsOf(from) : IsUnsigned(from) && BitsOf(to) > BitsOf(from);
-    if (!fits) return 4;
-    return 1 + (sameSign ? 0 : 1) + (BitsOf(from) <= 32 && BitsOf(to) == 64 ? 1 : 0);
+    if (!fits) return 5;
+    return 1 + (sameSign ? 0 : 2) + (BitsOf(from) <= 32 && BitsOf(to) == 64 ? 1 : 0);
   }
   if (IsFloat(from) && IsFloat(to)) return to.kind == TypeKind::Double ? 1 : 2;
-  return IsFloat(to) ? 5 : 6;
+  return IsFloat(to) ? 6 : 7;
 }
 
 hostemu::ClassDistance DistanceIn(const Vocabulary &vocabulary) {
