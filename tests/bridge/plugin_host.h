@@ -3,8 +3,8 @@
 // The plugin's statics (the resolver, the host version, the entry-point
 // caches, the class records) live for the process, as they do in a real host,
 // so every test starts the plugin once in a process of its own: CTest runs
-// each test separately. Run a test binary directly with --gtest_filter naming
-// one test.
+// each test separately, and bridge_tests run directly runs each selected
+// test in a fresh process (tests/support/process_per_test_main.cc).
 #pragma once
 
 #include <gtest/gtest.h>

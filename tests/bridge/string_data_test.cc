@@ -183,7 +183,8 @@ TEST_P(StringDataMissingPiece, FalseOnEveryCallAskingAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EntryPoints, StringDataMissingPiece,
-                         testing::Values("StringGetCString", "REALLoadGlobalMethod"));
+                         testing::Values("StringGetCString", "REALLoadGlobalMethod"),
+    [](const testing::TestParamInfo<const char *> &p) { return std::string(p.param); });
 
 // --- Disposal goes back the way the record came ---
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 namespace hostemu::detail {
 namespace {
 
@@ -80,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         Parsed{"Link(other as Counter = Nil) as Counter",
                "Link",
                {{"other", Kind::Object, false, "Nil"}},
-               Type{Kind::Object, "Counter"}}));
+               Type{Kind::Object, "Counter"}}),
+    [](const ::testing::TestParamInfo<Parsed> &p) { return lbs_testing::NameFromText(p.index, p.param.name); });
 
 class MalformedDeclaration : public ::testing::TestWithParam<const char *> {};
 
@@ -98,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Grammar, MalformedDeclaration,
                                            "Open(x as Integer = abc)", "Open(x as Integer = 2147483648)",
                                            "Open(b as Boolean = 1)", "Open(s as String = abc)",
                                            "Open(s as String = \"a\"b\")", "Open(m as MemoryBlock = 0)",
-                                           "Open(x as Int eger)", "Open(x as Integer) as Int64 as Integer"));
+                                           "Open(x as Int eger)", "Open(x as Integer) as Int64 as Integer"),
+                         [](const ::testing::TestParamInfo<const char *> &p) { return lbs_testing::NameFromText(p.index, p.param); });
 
 TEST(Defaults, AreEvaluatedForTheirType) {
   struct Case {

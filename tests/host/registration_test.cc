@@ -1,6 +1,8 @@
 // Class registration in both record layouts, and the refusal of malformed records.
+#include <cstdio>
 #include <functional>
 
+#include "case_name.h"
 #include "support.h"
 
 namespace hostemu::testing {
@@ -56,7 +58,12 @@ INSTANTIATE_TEST_SUITE_P(Versions, FixtureLayouts,
                          ::testing::Values(std::pair<std::optional<double>, int>{2013.03, 12},
                                            std::pair<std::optional<double>, int>{2012.0, 12},
                                            std::pair<std::optional<double>, int>{2011.4, 9},
-                                           std::pair<std::optional<double>, int>{std::nullopt, 9}));
+                                           std::pair<std::optional<double>, int>{std::nullopt, 9}),
+                         [](const ::testing::TestParamInfo<std::pair<std::optional<double>, int>> &p) {
+                           char host[32] = "NoVersion";
+                           if (p.param.first) std::snprintf(host, sizeof host, "v%g", *p.param.first);
+                           return lbs_testing::NameFromText(p.index, std::string(host) + " layout " + std::to_string(p.param.second));
+                         });
 
 TEST(Registration, BuiltInExceptionClassesAreThereBeforeAnyPlugin) {
   Host host;

@@ -2,6 +2,7 @@
 // encodings and conversions, string-data records, and the older accessors.
 #include <cstring>
 
+#include "case_name.h"
 #include "support.h"
 
 namespace hostemu::testing {
@@ -106,7 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{"\xE9", kASCII, kUTF8, std::nullopt},
                       Conversion{"A\xE9", kNone, kUTF8, "A\xE9"},
                       Conversion{"A\xC3\xA9", kUTF8, kNone, "A\xC3\xA9"},
-                      Conversion{"abc", kUTF8, 0x1234u, std::nullopt}));
+                      Conversion{"abc", kUTF8, 0x1234u, std::nullopt}),
+    [](const ::testing::TestParamInfo<Conversion> &p) {
+      auto encoding = [](uint32_t e) -> std::string {
+        switch (e) {
+          case kMacRoman: return "MacRoman";
+          case kASCII: return "ASCII";
+          case kUTF8: return "UTF8";
+          case kNone: return "NoEncoding";
+          default: return "Encoding" + std::to_string(e);
+        }
+      };
+      return lbs_testing::NameFromText(p.index, encoding(p.param.from) + " to " + encoding(p.param.to) +
+                                   (p.param.expected ? "" : " refused"));
+    });
 
 TEST(Strings, ConvertStringOfNilIsNil) {
   Host host;

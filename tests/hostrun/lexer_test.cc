@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "lexer.h"
 
 namespace {
@@ -72,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Names may be written in any script; a UTF-8 byte order mark is skipped.
                       LexCase{"\xEF\xBB\xBF"
                               "Dim caf\xC3\xA9 = \xE6\x97\xA5\xE6\x9C\xAC",
-                              "kw:Dim name:caf\xC3\xA9 = name:\xE6\x97\xA5\xE6\x9C\xAC END"}));
+                              "kw:Dim name:caf\xC3\xA9 = name:\xE6\x97\xA5\xE6\x9C\xAC END"}),
+    [](const ::testing::TestParamInfo<LexCase> &p) { return lbs_testing::NameFromText(p.index, p.param.source); });
 
 struct LexError {
   std::string source;
@@ -115,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "the program is UTF-16 text (little-endian, with a byte order mark); hostrun reads "
                                "programs in UTF-8"},
                       LexError{std::string("\0P\0r", 4), 1, 1,
-                               "the program is UTF-16 text (big-endian); hostrun reads programs in UTF-8"}));
+                               "the program is UTF-16 text (big-endian); hostrun reads programs in UTF-8"}),
+    [](const ::testing::TestParamInfo<LexError> &p) { return lbs_testing::NameFromText(p.index, p.param.source); });
 
 }  // namespace

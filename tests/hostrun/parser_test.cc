@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "parser.h"
 
 namespace {
@@ -83,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxError{"x = = 1", 1, 5, "expected an expression but found '='"},
         SyntaxError{"Then", 1, 1, "expected a statement but found 'Then'"},
         // Columns count characters, not bytes.
-        SyntaxError{"s = \"\xC3\xA9t\xC3\xA9\" 1", 1, 11, "expected the end of the statement but found a number"}));
+        SyntaxError{"s = \"\xC3\xA9t\xC3\xA9\" 1", 1, 11, "expected the end of the statement but found a number"}),
+    [](const ::testing::TestParamInfo<SyntaxError> &p) { return lbs_testing::NameFromText(p.index, p.param.source); });
 
 // Every statement with an error is reported, and the ones between them are read.
 TEST(Parser, ReportsEveryErrorAndGoesOn) {
@@ -213,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Parser, ParserPrecedence,
                                            PrecedenceCase{"a ^ b ^ c", "((a ^ b) ^ c)"},
                                            PrecedenceCase{"Not a = b", "(Not a = b)"},
                                            PrecedenceCase{"a < b = c <> d", "(((a < b) = c) <> d)"},
-                                           PrecedenceCase{"a Is b Or c IsA T", "((a Is b) Or (c IsA T))"}));
+                                           PrecedenceCase{"a Is b Or c IsA T", "((a Is b) Or (c IsA T))"}),
+    [](const ::testing::TestParamInfo<PrecedenceCase> &p) { return lbs_testing::NameFromText(p.index, p.param.expression); });
 
 TEST(Parser, CallsWithoutParenthesesTakeTheirArguments) {
   hostrun::Diagnostics errors;

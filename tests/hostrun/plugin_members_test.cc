@@ -4,6 +4,9 @@
 // defaults and ByRef parameters included. Also the trace of those calls and
 // hosts of other versions or with entry points missing.
 
+#include <cstdio>
+
+#include "case_name.h"
 #include "support.h"
 
 namespace hostrun_test {
@@ -226,7 +229,12 @@ TEST_P(PluginOnHostVersions, RunTheSameProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PluginMembers, PluginOnHostVersions,
-                         ::testing::Values(std::nullopt, 5.5, 2012.0, 2013.0, 2013.01, 2013.03, 2019.02));
+                         ::testing::Values(std::nullopt, 5.5, 2012.0, 2013.0, 2013.01, 2013.03, 2019.02),
+    [](const ::testing::TestParamInfo<std::optional<double>> &p) {
+      char version[32] = "NoVersion";
+      if (p.param) std::snprintf(version, sizeof version, "v%g", *p.param);
+      return lbs_testing::NameFromText(p.index, version);
+    });
 
 }  // namespace
 }  // namespace hostrun_test
