@@ -12,6 +12,8 @@
 #include <iterator>
 #include <vector>
 
+#include "platform_libraries.h"
+
 namespace hostemu::detail {
 namespace {
 
@@ -85,8 +87,8 @@ struct Library {
   const char *standIn;  // null: the C library table above
 };
 const Library kLibraries[] = {
-    {"/System/Library/Frameworks/CoreServices.framework/Versions/A/CoreServices", "libfilemanager.so"},
-    {"/System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation", "libcorefoundation.so"},
+    {"/System/Library/Frameworks/CoreServices.framework/Versions/A/CoreServices", kFileManagerLibrary},
+    {"/System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation", kCoreFoundationLibrary},
     {"/usr/lib/libSystem.B.dylib", nullptr},
 };
 
@@ -101,9 +103,6 @@ class Loader {
   bool Bind(bool lazy);
   bool Protect();
   void *Export(const char *name);
-  // The stand-in libraries opened for binding, which must stay open while
-  // the bundle is loaded.
-  std::vector<void *> TakeLibraries() { return std::move(standIns_); }
 
  private:
   bool Fail(const std::string &message) {
@@ -384,10 +383,8 @@ bool Loader::Bind(bool lazy) {
   if (standIns_.empty()) {
     for (const Library &library : kLibraries) {
       void *handle = nullptr;
-      if (library.standIn && !(handle = dlopen(library.standIn, RTLD_NOW | RTLD_LOCAL))) {
-        const char *why = dlerror();
-        return Fail(std::string("cannot load ") + library.standIn + ": " + (why ? why : "unknown error"));
-      }
+      std::string why;
+      if (library.standIn && !(handle = OpenPlatformLibrary(library.standIn, &why))) return Fail(why);
       standIns_.push_back(handle);
     }
   }
@@ -547,7 +544,6 @@ REALPluginMainProc MachOImage::Load(const std::string &executable, std::string *
       entry = loader.Export("_REALPluginMain");
     }
   }
-  libraries_ = loader.TakeLibraries();
   if (!entry) {
     *error = "cannot load " + executable + ": " + why;
     Unload();
@@ -562,10 +558,6 @@ void MachOImage::Unload() {
   if (base_) munmap(base_, size_);
   base_ = nullptr;
   size_ = 0;
-  for (void *handle : libraries_) {
-    if (handle) dlclose(handle);
-  }
-  libraries_.clear();
 }
 
 }  // namespace hostemu::detail

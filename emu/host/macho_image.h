@@ -15,7 +15,6 @@
 #include <stddef.h>
 
 #include <string>
-#include <vector>
 
 #include "host_interface.h"
 
@@ -36,7 +35,6 @@ class MachOImage {
  private:
   void *base_ = nullptr;
   size_t size_ = 0;
-  std::vector<void *> libraries_;  // the stand-ins its imports are bound to
 };
 
 // Whether the file starts with the 32-bit little-endian Mach-O magic.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform_libraries.h"
 #include "plist.h"
 
 namespace hostemu::detail {
@@ -100,6 +101,7 @@ REALPluginMainProc PluginImage::Load(const std::string &path, std::string *error
   }
   std::string executable;
   if (!ExecutableOf(path, &executable, error)) return nullptr;
+  if (!OpenPlatformLibraries(error)) return nullptr;
   if (IsMachO(executable)) return macho_.Load(executable, error);
   std::string copy;
   if (!CopyToTemp(executable, &copy, error)) return nullptr;

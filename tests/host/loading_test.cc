@@ -33,6 +33,16 @@ TEST(Loading, EveryHostStartsThePluginFromScratch) {
   dlclose(kept);
 }
 
+// CoreFoundation stays loaded once the plugin is gone, as a Mac host's
+// frameworks do. This program does not link it (the File Manager it does),
+// so only the host can have loaded it.
+TEST(Loading, CoreFoundationOutlivesThePlugin) {
+  { FixtureHost host; }
+  void *loaded = dlopen("libcorefoundation.so", RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(loaded, nullptr);
+  if (loaded) dlclose(loaded);
+}
+
 // Nothing is left on disk for a crash or a kill to leave behind, whether
 // the load succeeds or fails.
 TEST(Loading, TheCopyIsGoneOnceLoaded) {

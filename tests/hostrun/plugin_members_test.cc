@@ -114,12 +114,12 @@ TEST_F(PluginMembers, DeleteOfAnOpenFileFailsVisiblyAndLeavesIt) {
 }
 
 TEST_F(PluginMembers, AFolderItemOfTheOtherSpellingIsTheSameFile) {
-  // The file's name is decomposed on disk; the program names it precomposed.
-  EXPECT_EQ(RunOnFile("Dim made As FolderItem = SpecialFolder.Temporary.Child(\"cafe\xCC\x81\")\n"
-                      "Dim s As LargeBinaryStreamQZT = LargeBinaryStreamQZT.Create(made, \"TEXT\", \"ttxt\")\n"
+  // Create by path decomposes the name; the program names it precomposed.
+  EXPECT_EQ(RunOnFile("Dim path As String = SpecialFolder.Temporary.NativePath + \"/caf\xC3\xA9\"\n"
+                      "Dim s As LargeBinaryStreamQZT = LargeBinaryStreamQZT.Create(path, \"TEXT\", \"ttxt\")\n"
                       "s.Write(\"abc\")\n"
                       "s.Close\n"
-                      "Dim g As FolderItem = GetFolderItem(SpecialFolder.Temporary.NativePath + \"/caf\xC3\xA9\")\n"
+                      "Dim g As FolderItem = GetFolderItem(path)\n"
                       "Print g.Exists, g.LogicalFileDataLengthQZT, g.MacType\n"
                       "g.Delete\n"
                       "Print g.LastErrorCode, g.Exists"),
