@@ -224,6 +224,14 @@ const ProgramCase kMemoryBlockValues[] = {
      "m.Int8Value(0), m.Int16Value(0), m.UInt16Value(6)\nm.DoubleValue(8) = 1.5\nm.SingleValue(0) = 0.25\n"
      "Print m.DoubleValue(8), m.SingleValue(0), Hex(m.UInt32Value(0))",
      "-2\t18446744073709551614\t4294967294\t254\t-2\t-2\t65535\n1.5\t0.25\t3E800000\n"},
+    {"PointersIntoABlock",
+     "Dim m As New MemoryBlock(16)\nDim p As Ptr = m\np.Int32(0) = &h01020304\nDim q As Ptr = p + 8\nq.Double(0) = "
+     "2.5\n"
+     "Print m.Byte(0), p.Byte(3), m.DoubleValue(8), (q - 8).Int32(0) = p.Int32(0), q = p, q - 8 = p, 8 + p = q\n"
+     "Try\n  Print q.Int64(4)\nCatch e As OutOfBoundsException\n  Print e.Message\nEnd Try\nDim none As Ptr\n"
+     "Try\n  Print none.Byte(0)\nCatch e As NilObjectException\n  Print none = Nil, e.Message\nEnd Try",
+     "4\t1\t2.5\tTrue\tFalse\tTrue\tTrue\nbytes 12 to 20 are outside a memoryblock of 16 bytes\nTrue\tthe Ptr is "
+     "Nil\n"},
     {"ValuesOutsideTheBlock",
      "Dim m As New MemoryBlock(4)\nTry\n  Print m.Int32Value(1)\nCatch e As OutOfBoundsException\n  Print "
      "e.Message\nEnd Try",

@@ -76,6 +76,7 @@ enum class Op {
   ArrayMember,   // arrayMember of operands[0], with the arguments after it
   Current,       // the value a compound assignment's target has before it
   NewArray,      // an array of the operands' values
+  MovePtr,       // operands[0] (a Ptr) moved by operands[1] bytes (binary: Add or Subtract)
 };
 
 // What an ArrayMember does.

@@ -1,4 +1,7 @@
 // New MemoryBlock(size) and the members Size, LittleEndian, Byte(i),
+// StringValue(offset, length) and the typed values; and the members of a Ptr
+// into a block (p.Int32(offset) ...), bounded by the block as its own are.
+// The block's members: Size, LittleEndian, Byte(i),
 // StringValue(offset, length) and the typed values (Int8Value(offset) to
 // UInt64Value, SingleValue, DoubleValue), over the bytes the host keeps for
 // the block. A block is little-endian until told otherwise, as the host is
@@ -34,7 +37,7 @@ bool Size(BuiltinContext &context, std::vector<Value> &args, Value *result) {
 // Whether [offset, offset + length) lies within the block; raises when not.
 bool InBlock(BuiltinContext &context, const Value &block, int64_t offset, int64_t length) {
   int64_t size = context.host.MemoryBlockSize(block.handle);
-  if (offset >= 0 && length >= 0 && offset + length <= size) return true;
+  if (offset >= 0 && length >= 0 && offset <= size && length <= size - offset) return true;
   return context.Raise("OutOfBoundsException", "bytes " + std::to_string(offset) + " to " +
                                                    std::to_string(offset + length) + " are outside a memoryblock of " +
                                                    std::to_string(size) + " bytes");
@@ -96,14 +99,17 @@ bool SetLittleEndian(BuiltinContext &context, std::vector<Value> &args, Value *)
   return true;
 }
 
-// The value of type K at an offset, in the block's byte order.
-template <TypeKind K>
+// The value of type K at an offset, in the block's byte order (a Ptr's
+// own offset comes first, and a Ptr reads in the machine's order, little-endian).
+template <TypeKind K, bool kPtr>
 bool GetTyped(BuiltinContext &context, std::vector<Value> &args, Value *result) {
   const Type type = Type::Of(K);
   const size_t size = static_cast<size_t>(BitsOf(type) / 8);
-  if (!InBlock(context, args[0], args[1].number, static_cast<int64_t>(size))) return false;
-  const uint8_t *bytes = context.host.MemoryBlockBytes(args[0].handle) + args[1].number;
-  const bool little = LittleEndianOf(context, args[0]);
+  int64_t offset = args[1].number;
+  if (kPtr && __builtin_add_overflow(args[0].number, args[1].number, &offset)) offset = -1;
+  if (!InBlock(context, args[0], offset, static_cast<int64_t>(size))) return false;
+  const uint8_t *bytes = context.host.MemoryBlockBytes(args[0].handle) + offset;
+  const bool little = kPtr || LittleEndianOf(context, args[0]);
   uint64_t bits = 0;
   for (size_t i = 0; i < size; ++i) bits |= uint64_t{bytes[little ? i : size - 1 - i]} << (8 * i);
   if (K == TypeKind::Single) {
@@ -121,13 +127,15 @@ bool GetTyped(BuiltinContext &context, std::vector<Value> &args, Value *result) 
   return true;
 }
 
-template <TypeKind K>
+template <TypeKind K, bool kPtr>
 bool SetTyped(BuiltinContext &context, std::vector<Value> &args, Value *) {
   const Type type = Type::Of(K);
   const size_t size = static_cast<size_t>(BitsOf(type) / 8);
-  if (!InBlock(context, args[0], args[1].number, static_cast<int64_t>(size))) return false;
-  uint8_t *bytes = context.host.MemoryBlockBytes(args[0].handle) + args[1].number;
-  const bool little = LittleEndianOf(context, args[0]);
+  int64_t offset = args[1].number;
+  if (kPtr && __builtin_add_overflow(args[0].number, args[1].number, &offset)) offset = -1;
+  if (!InBlock(context, args[0], offset, static_cast<int64_t>(size))) return false;
+  uint8_t *bytes = context.host.MemoryBlockBytes(args[0].handle) + offset;
+  const bool little = kPtr || LittleEndianOf(context, args[0]);
   uint64_t bits = static_cast<uint64_t>(args[2].number);
   if (K == TypeKind::Single) {
     float f = static_cast<float>(args[2].real);
@@ -143,7 +151,13 @@ bool SetTyped(BuiltinContext &context, std::vector<Value> &args, Value *) {
 
 template <TypeKind K>
 Builtin Typed(const char *name) {
-  return {BuiltinScope::MemoryBlock, Declare(name, {{"offset", TypeKind::Integer}}, K), GetTyped<K>, SetTyped<K>};
+  return {BuiltinScope::MemoryBlock, Declare(name, {{"offset", TypeKind::Integer}}, K), GetTyped<K, false>,
+          SetTyped<K, false>};
+}
+
+template <TypeKind K>
+Builtin PtrTyped(const char *name) {
+  return {BuiltinScope::Ptr, Declare(name, {{"offset", TypeKind::Integer}}, K), GetTyped<K, true>, SetTyped<K, true>};
 }
 
 }  // namespace
@@ -170,6 +184,17 @@ const std::vector<Builtin> &MemoryBuiltins() {
       Typed<Kind::UInt64>("UInt64Value"),
       Typed<Kind::Single>("SingleValue"),
       Typed<Kind::Double>("DoubleValue"),
+      PtrTyped<Kind::UInt8>("Byte"),
+      PtrTyped<Kind::Int8>("Int8"),
+      PtrTyped<Kind::Int16>("Int16"),
+      PtrTyped<Kind::Integer>("Int32"),
+      PtrTyped<Kind::Int64>("Int64"),
+      PtrTyped<Kind::UInt8>("UInt8"),
+      PtrTyped<Kind::UInt16>("UInt16"),
+      PtrTyped<Kind::UInt32>("UInt32"),
+      PtrTyped<Kind::UInt64>("UInt64"),
+      PtrTyped<Kind::Single>("Single"),
+      PtrTyped<Kind::Double>("Double"),
   };
   return table;
 }

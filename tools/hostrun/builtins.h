@@ -51,6 +51,7 @@ enum class BuiltinScope {
   Args,           // Args.Count (Args(i) itself is a Function)
   FolderItem,     // f.Exists
   MemoryBlock,    // m.Byte(i)
+  Ptr,            // p.Int32(offset)
   Exception,      // e.Message
   New,            // New MemoryBlock(size)
 };

@@ -49,15 +49,15 @@ std::string Suggestion(std::string_view name, const std::vector<std::string> &ca
 }
 
 constexpr std::pair<std::string_view, TypeKind> kBuiltInTypes[] = {
-    {"Integer", TypeKind::Integer},      {"Int32", TypeKind::Integer},
-    {"Int64", TypeKind::Int64},          {"Int8", TypeKind::Int8},
-    {"Int16", TypeKind::Int16},          {"UInt8", TypeKind::UInt8},
-    {"Byte", TypeKind::UInt8},           {"UInt16", TypeKind::UInt16},
-    {"UInt32", TypeKind::UInt32},        {"UInteger", TypeKind::UInt32},
-    {"UInt64", TypeKind::UInt64},        {"Single", TypeKind::Single},
-    {"Double", TypeKind::Double},        {"Boolean", TypeKind::Boolean},
-    {"String", TypeKind::String},        {"MemoryBlock", TypeKind::MemoryBlock},
-    {"FolderItem", TypeKind::FolderItem}};
+    {"Integer", TypeKind::Integer}, {"Int32", TypeKind::Integer},
+    {"Int64", TypeKind::Int64},     {"Int8", TypeKind::Int8},
+    {"Int16", TypeKind::Int16},     {"UInt8", TypeKind::UInt8},
+    {"Byte", TypeKind::UInt8},      {"UInt16", TypeKind::UInt16},
+    {"UInt32", TypeKind::UInt32},   {"UInteger", TypeKind::UInt32},
+    {"UInt64", TypeKind::UInt64},   {"Single", TypeKind::Single},
+    {"Double", TypeKind::Double},   {"Boolean", TypeKind::Boolean},
+    {"String", TypeKind::String},   {"MemoryBlock", TypeKind::MemoryBlock},
+    {"Ptr", TypeKind::Ptr},         {"FolderItem", TypeKind::FolderItem}};
 
 std::string Plural(size_t n, const char *word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
@@ -562,10 +562,11 @@ class Checker {
   static BuiltinScope ScopeOf(const Type &t) {
     if (t.kind == TypeKind::FolderItem) return BuiltinScope::FolderItem;
     if (t.kind == TypeKind::MemoryBlock) return BuiltinScope::MemoryBlock;
+    if (t.kind == TypeKind::Ptr) return BuiltinScope::Ptr;
     return BuiltinScope::Exception;
   }
   bool HasBuiltinMembers(const Type &t) const {
-    return t.kind == TypeKind::FolderItem || t.kind == TypeKind::MemoryBlock ||
+    return t.kind == TypeKind::FolderItem || t.kind == TypeKind::MemoryBlock || t.kind == TypeKind::Ptr ||
            (t.kind == TypeKind::Object && vocabulary_.IsException(t.className));
   }
 
@@ -688,6 +689,17 @@ class Checker {
       e->operandType = operands;
       return true;
     };
+
+    // p + n, n + p and p - n: a Ptr moved by n bytes.
+    const bool moves = (e->binary == BinaryOp::Add || e->binary == BinaryOp::Subtract) &&
+                       ((l.kind == TypeKind::Ptr && IsInteger(r)) ||
+                        (e->binary == BinaryOp::Add && IsInteger(l) && r.kind == TypeKind::Ptr));
+    if (moves) {
+      if (l.kind != TypeKind::Ptr) std::swap(e->operands[0], e->operands[1]);
+      Coerce(&e->operands[1], Type::Of(TypeKind::Int64));
+      Resolve(e, Op::MovePtr, Type::Of(TypeKind::Ptr));
+      return true;
+    }
 
     switch (e->binary) {
       case BinaryOp::Add:

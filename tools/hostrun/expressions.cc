@@ -112,6 +112,16 @@ bool Interpreter::Eval(const ast::Expr &e, Value *out) {
     }
     case Op::ArrayMember: return ArrayMember(e, out);
     case Op::Current: *out = current_; return true;
+    case Op::MovePtr: {
+      Value by;
+      if (!Eval(*e.operands[0], out) || !Eval(*e.operands[1], &by)) return false;
+      if (out->IsNil()) return RaiseNil(e.type, e.where);
+      auto moved = static_cast<uint64_t>(out->number);
+      moved = e.binary == BinaryOp::Add ? moved + static_cast<uint64_t>(by.number)
+                                        : moved - static_cast<uint64_t>(by.number);
+      out->number = static_cast<int64_t>(moved);
+      return true;
+    }
     case Op::NewArray: *out = DefaultValue(e.type); return EvalOperands(e, out->elements.get());
     case Op::Unchecked: break;
   }
@@ -269,7 +279,7 @@ bool Interpreter::IsA(const Value &v, const std::string &cls) const {
 bool Interpreter::CallBuiltin(const Builtin &builtin, bool assign, std::vector<Value> args, const Type &receiver,
                               Location where, Value *out) {
   bool member = builtin.scope == BuiltinScope::FolderItem || builtin.scope == BuiltinScope::MemoryBlock ||
-                builtin.scope == BuiltinScope::Exception;
+                builtin.scope == BuiltinScope::Ptr || builtin.scope == BuiltinScope::Exception;
   if (member && args.front().IsNil()) return RaiseNil(receiver, where);
   BuiltinContext context{context_.host, context_.args, builtinState_, nullptr};
   bool ok = (assign ? builtin.assign : builtin.call)(context, args, out);

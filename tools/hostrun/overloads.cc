@@ -29,12 +29,15 @@ std::optional<hostemu::Type> ToHostType(const Type &t) {
 // host type that holds most of their values).
 std::optional<hostemu::Type> ArgumentHostType(const Type &t) {
   switch (t.kind) {
-    case TypeKind::Int8: case TypeKind::Int16: case TypeKind::UInt8: case TypeKind::UInt16:
-      return hostemu::Type{hostemu::Kind::Integer, {}};
-    case TypeKind::UInt32: case TypeKind::UInt64: case TypeKind::Single: case TypeKind::Double:
-      return hostemu::Type{hostemu::Kind::Int64, {}};
-    default:
-      return ToHostType(t);
+    case TypeKind::Int8:
+    case TypeKind::Int16:
+    case TypeKind::UInt8:
+    case TypeKind::UInt16: return hostemu::Type{hostemu::Kind::Integer, {}};
+    case TypeKind::UInt32:
+    case TypeKind::UInt64:
+    case TypeKind::Single:
+    case TypeKind::Double: return hostemu::Type{hostemu::Kind::Int64, {}};
+    default: return ToHostType(t);
   }
 }
 
@@ -76,6 +79,7 @@ int ConversionCost(const Type &from, const Type &to, const Vocabulary &vocabular
   if (hostFrom && hostTo) return hostemu::ConversionCost(*hostFrom, *hostTo, DistanceIn(vocabulary));
   if (from == to) return 0;
   if (IsNumeric(from) && IsNumeric(to)) return NumericCost(from, to);
+  if (to.kind == TypeKind::Ptr) return from.kind == TypeKind::Nil ? 0 : from.kind == TypeKind::MemoryBlock ? 1 : -1;
   return -1;
 }
 

@@ -49,8 +49,8 @@ int BitsOf(const Type &t) {
 }
 
 bool IsReference(const Type &t) {
-  return t.kind == TypeKind::MemoryBlock || t.kind == TypeKind::FolderItem || t.kind == TypeKind::Object ||
-         t.kind == TypeKind::Array;
+  return t.kind == TypeKind::MemoryBlock || t.kind == TypeKind::Ptr || t.kind == TypeKind::FolderItem ||
+         t.kind == TypeKind::Object || t.kind == TypeKind::Array;
 }
 
 Type CommonNumeric(const Type &a, const Type &b) {
@@ -79,6 +79,7 @@ std::string TypeName(const Type &t) {
     case TypeKind::Boolean: return "Boolean";
     case TypeKind::String: return "String";
     case TypeKind::MemoryBlock: return "MemoryBlock";
+    case TypeKind::Ptr: return "Ptr";
     case TypeKind::FolderItem: return "FolderItem";
     case TypeKind::Object: return t.className;
     case TypeKind::Array: return TypeName(*t.element) + "()";

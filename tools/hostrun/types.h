@@ -24,6 +24,7 @@ enum class TypeKind {
   Boolean,
   String,
   MemoryBlock,
+  Ptr,  // a place in a memoryblock: the block and an offset
   FolderItem,
   Object,  // an instance of the class in className
   Array,   // of element

@@ -36,7 +36,7 @@ Value Value::Raised(std::shared_ptr<Exception> e) {
 bool Value::SameReference(const Value &other) const {
   if (exception || other.exception) return exception == other.exception;
   if (elements || other.elements) return elements == other.elements;
-  return handle.handle() == other.handle.handle();
+  return handle.handle() == other.handle.handle() && number == other.number;  // a Ptr's offset too
 }
 
 Value DefaultValue(const Type &t) {
