@@ -79,6 +79,35 @@ void AsyncTransfer(FSForkIOParam* pb, bool write) {
   if (err != noErr) CompleteAtOnce(pb, err);
 }
 
+// What FSGetForkCBInfo tells of one open path, which takes its turn behind
+// the fork's earlier requests as any synchronous call does.
+OSErr ForkCBInfo(FSIORefNum refnum, FSForkInfo* forkInfo, FSRef* ref, HFSUniStr255* outForkName) {
+  AccessPath* path = nullptr;
+  IoLock io;
+  OSErr err = Enter(refnum, Call::kFSGetForkCBInfo, &path, &io);
+  if (err != noErr) return err;
+  fm::Fork& fork = *path->fork;
+  fm::Object file = fork.File();
+  if (forkInfo != nullptr) {
+    int64_t logical = 0, physical = 0;
+    err = fork.LogicalSize(&logical);
+    if (err == noErr) err = fork.PhysicalSize(&physical);
+    if (err != noErr) return err;
+    memset(forkInfo, 0, sizeof(*forkInfo));
+    forkInfo->flags = static_cast<SInt8>((path->CanWrite() ? kForkInfoWriteFlag : 0) |
+                                         (fork.kind() == ForkKind::kResource ? kForkInfoResourceFlag : 0) |
+                                         kForkInfoLargeFileFlag);
+    forkInfo->permissions = path->permission;
+    forkInfo->nodeID = fm::NodeId(file);
+    forkInfo->currentPosition = static_cast<UInt64>(path->mark);
+    forkInfo->logicalEOF = static_cast<UInt64>(logical);
+    forkInfo->physicalEOF = static_cast<UInt64>(physical);
+  }
+  if (ref != nullptr) fm::MakeRef(file.path, file.st, ref);
+  if (outForkName != nullptr) FillForkName(fork.kind(), outForkName);
+  return noErr;
+}
+
 }  // namespace
 
 MAC_EXPORT OSErr FSGetDataForkName(HFSUniStr255* dataForkName) {
@@ -135,35 +164,32 @@ MAC_EXPORT OSErr FSFlushFork(FSIORefNum forkRefNum) {
   return path->fork->Flush();
 }
 
-// Only by reference number: iterating over all open forks is not offered.
-MAC_EXPORT OSErr FSGetForkCBInfo(FSIORefNum desiredRefNum, FSVolumeRefNum /*volume*/,
-                                 SInt16* /*iterator*/, FSIORefNum* actualRefNum,
-                                 FSForkInfo* forkInfo, FSRef* ref, HFSUniStr255* outForkName) {
-  AccessPath* path = nullptr;
-  IoLock io;
-  OSErr err = Enter(desiredRefNum, Call::kFSGetForkCBInfo, &path, &io);
-  if (err != noErr) return err;
-  fm::Fork& fork = *path->fork;
-  fm::Object file = fork.File();
-  if (forkInfo != nullptr) {
-      int64_t logical = 0, physical = 0;
-    err = fork.LogicalSize(&logical);
-    if (err == noErr) err = fork.PhysicalSize(&physical);
-    if (err != noErr) return err;
-    memset(forkInfo, 0, sizeof(*forkInfo));
-    forkInfo->flags = static_cast<SInt8>((path->CanWrite() ? kForkInfoWriteFlag : 0) |
-                                         (fork.kind() == ForkKind::kResource ? kForkInfoResourceFlag : 0) |
-                                         kForkInfoLargeFileFlag);
-    forkInfo->permissions = path->permission;
-    forkInfo->nodeID = fm::NodeId(file);
-    forkInfo->currentPosition = static_cast<UInt64>(path->mark);
-    forkInfo->logicalEOF = static_cast<UInt64>(logical);
-    forkInfo->physicalEOF = static_cast<UInt64>(physical);
+// By reference number, or, with desiredRefNum 0, the open path after the one
+// *iterator names (0 to begin), in the order of reference numbers; the
+// iterator is the reference number found. Volumes have no reference numbers
+// here (a fork's information gives volume 0), so only volume 0, all of
+// them, can be iterated over.
+MAC_EXPORT OSErr FSGetForkCBInfo(FSIORefNum desiredRefNum, FSVolumeRefNum volume, SInt16* iterator,
+                                 FSIORefNum* actualRefNum, FSForkInfo* forkInfo, FSRef* ref,
+                                 HFSUniStr255* outForkName) {
+  if (desiredRefNum != 0) {
+    OSErr err = ForkCBInfo(desiredRefNum, forkInfo, ref, outForkName);
+    if (err == noErr && actualRefNum != nullptr) *actualRefNum = desiredRefNum;
+    return err;
   }
-  if (actualRefNum != nullptr) *actualRefNum = path->refnum;
-  if (ref != nullptr) fm::MakeRef(file.path, file.st, ref);
-  if (outForkName != nullptr) FillForkName(fork.kind(), outForkName);
-  return noErr;
+  if (iterator == nullptr) return paramErr;
+  if (volume != 0) return nsvErr;
+  for (;;) {
+    FSIORefNum found = 0;
+    OSErr err = OpenForks::Get().NextAfter(*iterator, &found);
+    if (err != noErr) return err;
+    err = ForkCBInfo(found, forkInfo, ref, outForkName);
+    *iterator = found;
+    // A path closed since it was found is passed over.
+    if (err == rfNumErr) continue;
+    if (err == noErr && actualRefNum != nullptr) *actualRefNum = found;
+    return err;
+  }
 }
 
 MAC_EXPORT OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize) {

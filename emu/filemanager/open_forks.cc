@@ -84,6 +84,18 @@ OSErr OpenForks::Lookup(FSIORefNum refnum, ForkKind* kind) {
   return noErr;
 }
 
+OSErr OpenForks::NextAfter(FSIORefNum after, FSIORefNum* refnum) {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (FSIORefNum candidate = std::max<FSIORefNum>(after, 0); candidate < kMaxRefNum;) {
+    ++candidate;
+    if (FindLocked(candidate) != nullptr) {
+      *refnum = candidate;
+      return noErr;
+    }
+  }
+  return errFSNoMoreItems;
+}
+
 OSErr OpenForks::Enter(FSIORefNum refnum, AccessPath** out, std::unique_lock<std::mutex>* io) {
   std::unique_lock<std::mutex> lock(mu_);
   AccessPath* path = FindLocked(refnum);

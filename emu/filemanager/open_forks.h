@@ -45,6 +45,9 @@ class OpenForks {
   // Finds which fork an open path is on, without waiting (rfNumErr when
   // there is no such path).
   OSErr Lookup(FSIORefNum refnum, ForkKind* kind);
+  // The open path with the smallest reference number above after, without
+  // waiting (errFSNoMoreItems when there is none).
+  OSErr NextAfter(FSIORefNum after, FSIORefNum* refnum);
   // Finds an open path for a synchronous call, which takes its turn: waits
   // until every asynchronous request submitted on the path's fork before
   // the call is complete. Returns with the fork's io lock held in *io, which

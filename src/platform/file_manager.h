@@ -50,6 +50,7 @@ enum {
   errFSMissingName = -1411,
   errFSBadPosMode = -1412,
   errFSBadAllocFlags = -1413,
+  errFSNoMoreItems = -1417,
   errFSQuotaExceeded = -1425,
   errFSOperationNotSupported = -1426,
   afpAccessDenied = -5000,

@@ -99,7 +99,9 @@ TEST_P(ForksTest, ClosedAndUnknownReferenceNumbersAreRefused) {
     EXPECT_EQ(FSGetForkPosition(refnum, &value), rfNumErr);
     EXPECT_EQ(FSSetForkPosition(refnum, fsFromStart, 0), rfNumErr);
     EXPECT_EQ(FSAllocateFork(refnum, 0, fsAtMark, 0, 10, &count), rfNumErr);
-    EXPECT_EQ(FSGetForkCBInfo(refnum, 0, nullptr, nullptr, &info, nullptr, nullptr), rfNumErr);
+    // Reference 0 asks to iterate over the open forks, which takes an iterator.
+    EXPECT_EQ(FSGetForkCBInfo(refnum, 0, nullptr, nullptr, &info, nullptr, nullptr),
+              refnum == 0 ? paramErr : rfNumErr);
     EXPECT_EQ(Read(refnum, 1, &bytes), rfNumErr);
     EXPECT_EQ(Write(refnum, "x"), rfNumErr);
   }
@@ -401,6 +403,43 @@ TEST_P(ForksTest, ForkInformationDescribesThePath) {
   // The plugin's way: by reference number alone.
   EXPECT_EQ(FSGetForkCBInfo(fork, 0, nullptr, nullptr, &info, nullptr, nullptr), noErr);
   EXPECT_EQ(FSCloseFork(fork), noErr);
+}
+
+// Reference 0 walks the open paths in the order of their numbers, a
+// closed one left out, with what each would tell by its own number.
+TEST_P(ForksTest, IteratingVisitsEveryOpenPathOnce) {
+  FSIORefNum first = OpenWith("0123456789", fsRdPerm);
+  FSIORefNum closed = Open(Ref(Path("file")), resource(), fsRdPerm);
+  FSIORefNum last = Open(MakeFile("other"), resource(), fsRdWrPerm);
+  ASSERT_EQ(FSSetForkPosition(first, fsFromStart, 4), noErr);
+  ASSERT_EQ(Write(last, "ab"), noErr);
+  ASSERT_EQ(FSCloseFork(closed), noErr);
+  struct Seen {
+    FSIORefNum refnum;
+    UInt64 position, size;
+    SInt8 permissions;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  SInt16 iterator = 0;
+  OSErr err;
+  for (;;) {
+    FSIORefNum actual = 0;
+    FSForkInfo info;
+    HFSUniStr255 name;
+    if ((err = FSGetForkCBInfo(0, 0, &iterator, &actual, &info, nullptr, &name)) != noErr) break;
+    EXPECT_EQ(iterator, actual);
+    EXPECT_EQ(name.length, resource() ? 13 : 0);
+    seen.push_back({actual, info.currentPosition, info.logicalEOF, info.permissions});
+  }
+  EXPECT_EQ(err, errFSNoMoreItems);
+  const std::vector<Seen> expected = {{first, 4, 10, fsRdPerm}, {last, 2, 2, fsRdWrPerm}};
+  EXPECT_TRUE(seen == expected) << seen.size() << " paths seen";
+  iterator = 0;
+  EXPECT_EQ(FSGetForkCBInfo(0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), paramErr);
+  EXPECT_EQ(FSGetForkCBInfo(0, 7, &iterator, nullptr, nullptr, nullptr, nullptr), nsvErr) << "no volume has a number";
+  for (FSIORefNum fork : {first, last}) EXPECT_EQ(FSCloseFork(fork), noErr);
+  EXPECT_EQ(FSGetForkCBInfo(0, 0, &iterator, nullptr, nullptr, nullptr, nullptr), errFSNoMoreItems);
 }
 
 TEST_P(ForksTest, FlushSucceedsOnOpenForks) {
