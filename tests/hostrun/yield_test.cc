@@ -62,53 +62,75 @@ TEST_F(YieldingTransfers, ProgressIsSilentWhenStandardOutputIsNoTerminal) {
   EXPECT_EQ(outcome.err, "");
 }
 
-// A terminal for the progress line that releases the held transfer once it
-// has drawn the line twice: the test waits on the line itself.
+// A terminal for the progress line that releases the held transfer once a
+// line has been drawn twice, whatever it says: the test waits on the
+// drawing itself, and a wrong line fails the test rather than holding it.
 class ReleasingTerminal : public std::stringbuf {
- public:
-  explicit ReleasingTerminal(std::string line) : line_(std::move(line)) {}
-
  protected:
   int sync() override {
-    const std::string drawn = str();
-    size_t first = drawn.find(line_);
-    if (!released_ && first != std::string::npos && drawn.find(line_, first + 1) != std::string::npos) {
-      released_ = true;
-      FMTestHoldAsync(false);
-    }
+    if (++draws_ == 2) FMTestHoldAsync(false);
     return std::stringbuf::sync();
   }
 
  private:
-  std::string line_;
-  bool released_ = false;
+  int draws_ = 0;
 };
 
 // The progress line names the call that yields, is redrawn while it lasts
-// and goes away when it returns; the program's own output stays apart.
-TEST_F(YieldingTransfers, ProgressLineLastsWhileACallYields) {
+// and goes away when it returns; the program's own output stays apart. It
+// tells how far the fork being read through is (as the call began), and
+// nothing of the kind for a fork being written, whose size is not known.
+struct HeldCallCase {
+  const char *name;
+  const char *program;
+  const char *line;  // the progress line, drawn while the call is held
+  const char *out;
+};
+
+void PrintTo(const HeldCallCase &c, std::ostream *os) { *os << c.name; }
+
+class ProgressLine : public YieldingTransfers, public ::testing::WithParamInterface<HeldCallCase> {};
+
+TEST_P(ProgressLine, LastsWhileACallYields) {
+  const HeldCallCase &c = GetParam();
   hostrun::RunOptions options = Options();
   options.progress = true;
-  const std::string line = "\rtest.bas:4: LargeBinaryStreamQZT.Write(\"held\")  0 B moved\033[K";
-  ReleasingTerminal terminal(line);
+  const std::string line = std::string("\rtest.bas:") + c.line + "\033[K";
+  ReleasingTerminal terminal;
   std::ostream err(&terminal);
   std::ostringstream out;
   FMTestHoldAsync(true);
   int status = hostrun::RunProgram(
       "test.bas",
-      "Print \"start\"\n"
-      "Dim s As LargeBinaryStreamQZT = SpecialFolder.Temporary.Child(\"p.dat\").CreateLargeBinaryStreamQZT(\"a\", \"b\")\n"
-      "s.Yield = True\n"
-      "s.Write(\"held\")\n"
-      "Print s.Lasterror, s.Length",
+      std::string("Print \"start\"\n"
+                  "Dim f As FolderItem = SpecialFolder.Temporary.Child(\"p.dat\")\n"
+                  "Dim s As LargeBinaryStreamQZT = f.CreateLargeBinaryStreamQZT(\"a\", \"b\")\n"
+                  "s.Write(\"12345678\")\n") +
+          c.program,
       options, out, err);
   EXPECT_EQ(status, 0) << terminal.str();
-  EXPECT_EQ(out.str(), "start\n0\t4\n");
+  EXPECT_EQ(out.str(), std::string("start\n") + c.out);
   const std::string drawn = terminal.str();
   EXPECT_EQ(drawn.rfind(line, 0), 0u) << drawn;
   EXPECT_NE(drawn.find(line, 1), std::string::npos) << drawn;
   EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K") << drawn;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    YieldingTransfers, ProgressLine,
+    ::testing::Values(
+        HeldCallCase{"AWriteThatGrowsTheFork",
+                     "s.Yield = True\n"
+                     "s.Write(\"held\")\n"
+                     "Print s.Lasterror, s.Length",
+                     "6: LargeBinaryStreamQZT.Write(\"held\")  0 B moved", "0\t12\n"},
+        HeldCallCase{"AReadOfAForkReadThrough",
+                     "s.Position = 0\n"
+                     "Print s.Read(2)\n"
+                     "s.Yield = True\n"
+                     "Print s.Read(4)",
+                     "8: LargeBinaryStreamQZT.Read(4)  25% of 8 B, 0 B moved", "12\n3456\n"}),
+    CaseName<HeldCallCase>);
 
 // hostrun decides by itself whether its standard error is a terminal that
 // can redraw a line. Among many short transfers, some are still pending
@@ -131,6 +153,10 @@ TEST_P(ProgressTerminals, ShowTheLineOnlyWhereAPersonReadsIt) {
             "s.Yield = True\n"
             "For i As Integer = 1 To 3000\n"
             "  s.Write(\"four\")\n"
+            "Next\n"
+            "s.Position = 0\n"
+            "For i As Integer = 1 To 3000\n"
+            "  Call s.Read(4)\n"
             "Next\n"
             "Print \"length\", s.Length\n");
   int master = -1, slave = -1;
@@ -173,6 +199,17 @@ TEST_P(ProgressTerminals, ShowTheLineOnlyWhereAPersonReadsIt) {
   }
   EXPECT_NE(seen.find("\r" + program + ":4: LargeBinaryStreamQZT.Write(\"four\")  "), std::string::npos) << seen;
   EXPECT_NE(seen.find(" B moved, "), std::string::npos) << "bytes and a rate once a yielding call has returned";
+  // The file read back has a known size; while it was written it had none.
+  const std::string writing = "\r" + program + ":4: ", reading = "\r" + program + ":8: ";
+  EXPECT_NE(seen.find(reading + "LargeBinaryStreamQZT.Read(4)  "), std::string::npos) << seen;
+  for (size_t at = 0; (at = seen.find("\r" + program, at)) != std::string::npos; ++at) {
+    const std::string drawn = seen.substr(at, seen.find('\033', at) - at);
+    if (drawn.rfind(writing, 0) == 0) {
+      EXPECT_EQ(drawn.find('%'), std::string::npos) << drawn;
+    } else if (drawn.rfind(reading, 0) == 0) {
+      EXPECT_NE(drawn.find("% of 11.7 KiB, "), std::string::npos) << drawn;
+    }
+  }
   const std::string end = "\r\033[Klength\t12000\r\n";
   ASSERT_GE(seen.size(), end.size());
   EXPECT_EQ(seen.substr(seen.size() - end.size()), end);

@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace hostrun {
@@ -32,8 +33,14 @@ std::string ReadableBytes(double bytes) {
   return text;
 }
 
+std::string ReadablePart(const ForkState &fork) {
+  const double part = static_cast<double>(std::min(fork.position, fork.size)) / static_cast<double>(fork.size);
+  return std::to_string(static_cast<int>(part * 100)) + "% of " + ReadableBytes(static_cast<double>(fork.size));
+}
+
 void Progress::Begin(std::string call) {
   call_ = std::move(call);
+  reading_ = readThrough_.Look(OpenForkStates());
   active_ = true;
   shown_ = false;
   yielded_ = false;
@@ -45,7 +52,9 @@ void Progress::Tick() {
   yielded_ = true;
   Clock::time_point now = Clock::now();
   if (shown_ && now - lastDrawn_ < kRedrawInterval) return;
-  std::string status = "  " + ReadableBytes(static_cast<double>(moved_)) + " moved";
+  std::string status = "  ";
+  if (reading_) status += ReadablePart(*reading_) + ", ";
+  status += ReadableBytes(static_cast<double>(moved_)) + " moved";
   double seconds = std::chrono::duration<double>(yielding_).count();
   if (moved_ > 0 && seconds > 0) status += ", " + ReadableBytes(static_cast<double>(moved_) / seconds) + "/s";
   terminal_ << '\r' << call_ << status << "\033[K" << std::flush;
