@@ -74,6 +74,7 @@ std::vector<Row> MeasureTransfers(const Settings &s, PluginSession *session) {
     // Where a small read's time goes: the host's own cost of the calls.
     const bool split = chunk == (4 << 10);
     size_t dispatch = 0;
+    size_t dispatchByName = 0;
     for (const Data data : kData) {
       const std::string source = s.SourceFor(data, chunk);
       const TransferJob job{source, s.folder + "/written.bin", chunk, FileSize(source)};
@@ -94,7 +95,10 @@ std::vector<Row> MeasureTransfers(const Settings &s, PluginSession *session) {
       t.fmCopy = g.Add(FmCopy(copy));
       t.blockCopy = g.Add(PluginBlockCopy(session, copy));
       t.stringCopy = g.Add(PluginStringCopy(session, copy));
-      if (split && data == Data::kRandom) dispatch = g.Add(HostReadBlockDispatch(session, job));
+      if (split && data == Data::kRandom) {
+        dispatch = g.Add(HostReadBlockDispatch(session, job, false));
+        dispatchByName = g.Add(HostReadBlockDispatch(session, job, true));
+      }
     }
     g.Run(s.rounds, true);
     if (s.verifyCopies) {
@@ -146,6 +150,7 @@ std::vector<Row> MeasureTransfers(const Settings &s, PluginSession *session) {
         add("  floor: new memoryblock + pread", ns(t.readBlockFloor));
         add("  host dispatch: ReadBlock(0)", ns(dispatch));
         add("  File Manager and plugin: the rest", ns(t.readBlock) - ns(t.readBlockFloor) - ns(dispatch));
+        add("  (host dispatch by name: ReadBlock(0))", ns(dispatchByName));
       }
     }
   }
@@ -218,7 +223,9 @@ std::vector<Row> MeasureSmallTransfers(const Settings &s, PluginSession *session
   const size_t readShort = g.Add(PluginSmallRead(session, read2, "ReadShort"));
   const size_t readLong = g.Add(PluginSmallRead(session, read4, "ReadLong"));
   const size_t writeLong = g.Add(PluginSmallWrite(session, write4, "WriteLong"));
-  const size_t trivial = g.Add(HostTrivialCall(session, MetadataJob{s.SourceFor(Data::kRandom, 1 << 20), s.smallCalls}));
+  const MetadataJob calls{s.SourceFor(Data::kRandom, 1 << 20), s.smallCalls};
+  const size_t trivial = g.Add(HostTrivialCall(session, calls, false));
+  const size_t trivialByName = g.Add(HostTrivialCall(session, calls, true));
   g.Run(s.rounds, true);
 
   auto ns = [&](size_t i) { return NanosPerOperation(g[i]); };
@@ -241,6 +248,8 @@ std::vector<Row> MeasureSmallTransfers(const Settings &s, PluginSession *session
   rows.push_back({"split", "  host dispatch: a call doing nothing", "ns/call", ns(trivial), "", kNone, kNone,
                   kNone});
   rows.push_back({"split", "  plugin: the rest", "ns/call", ns(readLong) - ns(fmRead4) - ns(trivial), "", kNone,
+                  kNone, kNone});
+  rows.push_back({"split", "  (host dispatch by name: the same call)", "ns/call", ns(trivialByName), "", kNone,
                   kNone, kNone});
   return rows;
 }

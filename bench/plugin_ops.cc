@@ -7,7 +7,13 @@ namespace bench {
 using hostemu::CallResult;
 using hostemu::Value;
 
-namespace {
+using hostemu::ArgumentType;
+using hostemu::CallSite;
+using hostemu::Kind;
+
+ArgumentType IntegerArgument() { return {{Kind::Integer, {}}, false}; }
+ArgumentType BooleanArgument() { return {{Kind::Boolean, {}}, false}; }
+ArgumentType StringArgument() { return {{Kind::String, {}}, false}; }
 
 void CheckCall(const CallResult &r, std::string_view what) {
   if (!r.error.empty()) Die("%.*s: %s", static_cast<int>(what.size()), what.data(), r.error.c_str());
@@ -16,6 +22,8 @@ void CheckCall(const CallResult &r, std::string_view what) {
         r.exception->message.value_or("(nil)").c_str());
   }
 }
+
+namespace {
 
 void CheckLasterror(PluginSession *s, const Value &stream, int32_t expected, const char *what) {
   const int32_t err = s->Get(stream, "Lasterror").integer();
@@ -28,8 +36,8 @@ void CheckCopy(PluginSession *s, const Value &in, const Value &out, const CopyJo
   const int32_t readErr = s->Get(in, "Lasterror").integer();
   if (readErr != 0 && readErr != -39) Die("copy: reading ended with Lasterror %d", readErr);
   CheckLasterror(s, out, 0, "copy: last write");
-  s->Call(in, "Close");
-  s->Call(out, "Close");
+  s->Close(in);
+  s->Close(out);
   CheckLasterror(s, out, 0, "copy: closing the destination");
   if (FileSize(job.destination) != FileSize(job.source)) {
     Die("copy: %s is not as long as its source", job.destination.c_str());
@@ -51,11 +59,26 @@ hostemu::HostOptions WithAllocator(bool hostAllocator) {
 PluginSession::PluginSession(const std::string &bundle, bool hostAllocator) : host_(WithAllocator(hostAllocator)) {
   std::string error;
   if (!host_.Load(bundle, &error)) Die("cannot load %s: %s", bundle.c_str(), error.c_str());
+  open_ = Bind("FolderItem", "OpenAsLargeBinaryStreamQZT", {BooleanArgument()});
+  create_ = Bind("FolderItem", "CreateLargeBinaryStreamQZT", {StringArgument(), StringArgument()});
+  close_ = BindStream("Close");
 }
 
-Value PluginSession::Call(const Value &receiver, std::string_view method, std::vector<Value> args) {
-  CallResult r = host_.Call(receiver, method, std::move(args));
-  CheckCall(r, method);
+CallSite PluginSession::Bind(std::string_view className, std::string_view method,
+                             const std::vector<ArgumentType> &args) {
+  std::string error;
+  CallSite site = host_.Bind(className, method, args, &error);
+  if (!site.bound()) Die("cannot bind %.*s: %s", static_cast<int>(method.size()), method.data(), error.c_str());
+  return site;
+}
+
+CallSite PluginSession::BindStream(std::string_view method, const std::vector<ArgumentType> &args) {
+  return Bind("LargeBinaryStreamQZT", method, args);
+}
+
+Value PluginSession::Invoke(const CallSite &site, const Value &receiver, std::span<Value> args) {
+  CallResult r = site.Invoke(receiver, args);
+  CheckCall(r, site.method()->signature.name);
   return std::move(r.value);
 }
 
@@ -70,23 +93,26 @@ void PluginSession::Set(const Value &object, std::string_view property, Value va
 }
 
 Value PluginSession::Open(const std::string &path, bool write) {
-  Value stream = Call(host_.NewFolderItem(path), "OpenAsLargeBinaryStreamQZT", {Value::Boolean(write)});
+  Value args[] = {Value::Boolean(write)};
+  Value stream = Invoke(open_, host_.NewFolderItem(path), args);
   if (stream.isNil()) Die("cannot open a stream on %s", path.c_str());
   return stream;
 }
 
 Value PluginSession::Create(const std::string &path) {
-  Value stream = Call(host_.NewFolderItem(path), "CreateLargeBinaryStreamQZT",
-                      {host_.NewString("BINA"), host_.NewString("LBSQ")});
+  Value args[] = {host_.NewString("BINA"), host_.NewString("LBSQ")};
+  Value stream = Invoke(create_, host_.NewFolderItem(path), args);
   if (stream.isNil()) Die("cannot create a stream on %s", path.c_str());
   return stream;
 }
 
 Variant PluginBlockCopy(PluginSession *s, const CopyJob &job, std::shared_ptr<YieldCount> yields) {
+  const CallSite readBlock = s->BindStream("ReadBlock", {IntegerArgument()});
+  const CallSite writeBlock = s->BindStream("WriteBlock", {{{Kind::MemoryBlock, {}}, false}, IntegerArgument()});
   return {
       yields ? "ReadBlock/WriteBlock, Yield" : "ReadBlock/WriteBlock",
       [job] { RemoveFile(job.destination); },
-      [s, job, yields]() -> int64_t {
+      [s, job, yields, readBlock, writeBlock]() -> int64_t {
         hostemu::Host &host = s->host();
         const Value in = s->Open(job.source, false);
         const Value out = s->Create(job.destination);
@@ -95,14 +121,15 @@ Variant PluginBlockCopy(PluginSession *s, const CopyJob &job, std::shared_ptr<Yi
           s->Set(out, "Yield", Value::Boolean(true));
         }
         const int yieldsBefore = host.yields();
-        const Value count = Value::Integer(job.block);
+        Value count[] = {Value::Integer(job.block)};
         int64_t blocks = 0;
         for (;;) {
-          CallResult r = host.Call(in, "ReadBlock", {count});
+          CallResult r = readBlock.Invoke(in, count);
           CheckCall(r, "ReadBlock");
           if (r.value.isNil()) break;
           const int32_t n = host.MemoryBlockSize(r.value);
-          CheckCall(host.Call(out, "WriteBlock", {std::move(r.value), Value::Integer(n)}), "WriteBlock");
+          Value written[] = {std::move(r.value), Value::Integer(n)};
+          CheckCall(writeBlock.Invoke(out, written), "WriteBlock");
           ++blocks;
         }
         if (yields) {
@@ -116,20 +143,22 @@ Variant PluginBlockCopy(PluginSession *s, const CopyJob &job, std::shared_ptr<Yi
 }
 
 Variant PluginStringCopy(PluginSession *s, const CopyJob &job) {
+  const CallSite read = s->BindStream("Read", {IntegerArgument()});
+  const CallSite write = s->BindStream("Write", {StringArgument()});
   return {
       "Read/Write",
       [job] { RemoveFile(job.destination); },
-      [s, job]() -> int64_t {
-        hostemu::Host &host = s->host();
+      [s, job, read, write]() -> int64_t {
         const Value in = s->Open(job.source, false);
         const Value out = s->Create(job.destination);
-        const Value count = Value::Integer(job.block);
+        Value count[] = {Value::Integer(job.block)};
         int64_t blocks = 0;
         for (;;) {
-          CallResult r = host.Call(in, "Read", {count});
+          CallResult r = read.Invoke(in, count);
           CheckCall(r, "Read");
           if (r.value.isNil()) break;
-          CheckCall(host.Call(out, "Write", {std::move(r.value)}), "Write");
+          Value written[] = {std::move(r.value)};
+          CheckCall(write.Invoke(out, written), "Write");
           ++blocks;
         }
         CheckCopy(s, in, out, job);
@@ -143,20 +172,21 @@ namespace {
 // A stream open for the life of a variant, with the job's calls made on it.
 Variant Small(PluginSession *s, const SmallJob &job, const std::string &method, bool write) {
   auto stream = std::make_shared<Value>(s->Open(job.path, write));
+  const CallSite site = s->BindStream(method, write ? std::vector<ArgumentType>{IntegerArgument()}
+                                                    : std::vector<ArgumentType>{});
   return {
       method,
       [s, stream] { s->Set(*stream, "Position", Value::Int64(0)); },
-      [s, job, method, write, stream]() -> int64_t {
-        hostemu::Host &host = s->host();
-        std::vector<Value> noArgs;
-        const Value data = Value::Integer(0x01020304);
+      [s, job, method, write, stream, site]() -> int64_t {
+        Value data[] = {Value::Integer(0x01020304)};
+        const std::span<Value> args = write ? std::span<Value>(data) : std::span<Value>();
         int64_t offset = 0;
         for (int64_t i = 0; i < job.calls; ++i) {
           if (offset + job.width > job.region) {
             s->Set(*stream, "Position", Value::Int64(0));
             offset = 0;
           }
-          CheckCall(host.Call(*stream, method, write ? std::vector<Value>{data} : noArgs), method);
+          CheckCall(site.Invoke(*stream, args), method);
           offset += job.width;
         }
         CheckLasterror(s, *stream, 0, method.c_str());
@@ -177,13 +207,14 @@ Variant PluginSmallWrite(PluginSession *s, const SmallJob &job, const std::strin
 
 Variant PluginLogicalTotalLength(PluginSession *s, const MetadataJob &job) {
   const int64_t expected = FileSize(job.path);
+  const CallSite site = s->Bind("FolderItem", "LogicalFileTotalLengthQZT");
   return {
       "LogicalFileTotalLengthQZT",
       nullptr,
-      [s, job, expected]() -> int64_t {
+      [s, job, expected, site]() -> int64_t {
         const Value item = s->host().NewFolderItem(job.path);
         for (int64_t i = 0; i < job.calls; ++i) {
-          if (s->Call(item, "LogicalFileTotalLengthQZT").int64() != expected) {
+          if (s->Invoke(site, item).int64() != expected) {
             Die("LogicalFileTotalLengthQZT is not the file's size");
           }
         }
@@ -208,29 +239,34 @@ Variant PluginLength(PluginSession *s, const MetadataJob &job) {
 }
 
 Variant PluginOpenClose(PluginSession *s, const MetadataJob &job) {
+  const CallSite open = s->Bind("FolderItem", "OpenAsLargeBinaryStreamQZT", {BooleanArgument()});
   return {
       "OpenAsLargeBinaryStreamQZT+Close",
       nullptr,
-      [s, job]() -> int64_t {
+      [s, job, open]() -> int64_t {
         const Value item = s->host().NewFolderItem(job.path);
+        Value readOnly[] = {Value::Boolean(false)};
         for (int64_t i = 0; i < job.calls; ++i) {
-          const Value stream = s->Call(item, "OpenAsLargeBinaryStreamQZT", {Value::Boolean(false)});
+          const Value stream = s->Invoke(open, item, readOnly);
           if (stream.isNil()) Die("cannot open a stream on %s", job.path.c_str());
-          s->Call(stream, "Close");
+          s->Close(stream);
         }
         return job.calls;
       },
   };
 }
 
-Variant HostTrivialCall(PluginSession *s, const MetadataJob &job) {
+Variant HostTrivialCall(PluginSession *s, const MetadataJob &job, bool byName) {
   auto stream = std::make_shared<Value>(s->Open(job.path, false));
+  const CallSite site = s->BindStream("LockFileExclusive");
   return {
-      "LockFileExclusive (host call overhead)",
+      byName ? "LockFileExclusive by name (host call overhead)" : "LockFileExclusive (host call overhead)",
       nullptr,
-      [s, job, stream]() -> int64_t {
+      [s, job, stream, site, byName]() -> int64_t {
         hostemu::Host &host = s->host();
-        for (int64_t i = 0; i < job.calls; ++i) CheckCall(host.Call(*stream, "LockFileExclusive"), "LockFileExclusive");
+        for (int64_t i = 0; i < job.calls; ++i) {
+          CheckCall(byName ? host.Call(*stream, "LockFileExclusive") : site.Invoke(*stream), "LockFileExclusive");
+        }
         return job.calls;
       },
   };

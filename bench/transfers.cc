@@ -15,6 +15,8 @@
 namespace bench {
 
 using hostemu::CallResult;
+using hostemu::CallSite;
+using hostemu::Kind;
 using hostemu::Value;
 
 namespace {
@@ -41,11 +43,6 @@ Proc Entry(const char *name) {
   auto proc = reinterpret_cast<Proc>(hostemu::Host::Resolve(name));
   if (!proc) Die("the host has no %s", name);
   return proc;
-}
-
-void CheckCall(const CallResult &r, const char *what) {
-  if (!r.error.empty()) Die("%s: %s", what, r.error.c_str());
-  if (r.exception) Die("%s raised %s", what, r.exception->className.c_str());
 }
 
 // A pread loop over the source; `into` gives the buffer of each call and
@@ -188,16 +185,19 @@ Variant HostShareOfWrite(PluginSession *session, const TransferJob &job) {
   };
 }
 
-Variant HostReadBlockDispatch(PluginSession *s, const TransferJob &job) {
+Variant HostReadBlockDispatch(PluginSession *s, const TransferJob &job, bool byName) {
   auto stream = std::make_shared<Value>(s->Open(job.source, false));
+  const CallSite site = s->BindStream("ReadBlock", {IntegerArgument()});
   return {
-      "ReadBlock(0)",
+      byName ? "ReadBlock(0) by name" : "ReadBlock(0)",
       nullptr,
-      [s, job, stream]() -> int64_t {
+      [s, job, stream, site, byName]() -> int64_t {
         hostemu::Host &host = s->host();
-        const Value zero = Value::Integer(0);
+        Value zero[] = {Value::Integer(0)};
         const int64_t calls = Calls(job);
-        for (int64_t i = 0; i < calls; ++i) CheckCall(host.Call(*stream, "ReadBlock", {zero}), "ReadBlock");
+        for (int64_t i = 0; i < calls; ++i) {
+          CheckCall(byName ? host.Call(*stream, "ReadBlock", {zero[0]}) : site.Invoke(*stream, zero), "ReadBlock");
+        }
         return calls;
       },
   };
@@ -208,16 +208,17 @@ Variant PluginReads(PluginSession *s, const TransferJob &job, bool strings) {
   // One stream for every run, as a program reading a file keeps one: what
   // the stream keeps from call to call is part of the figure.
   auto stream = std::make_shared<Value>(s->Open(job.source, false));
+  const CallSite site = s->BindStream(method, {IntegerArgument()});
   return {
       method,
       [s, stream] { s->Set(*stream, "Position", Value::Int64(0)); },
-      [s, job, strings, method, stream]() -> int64_t {
+      [s, job, strings, method, stream, site]() -> int64_t {
         hostemu::Host &host = s->host();
-        const Value count = Value::Integer(job.chunk);
+        Value count[] = {Value::Integer(job.chunk)};
         int64_t calls = 0;
         int64_t total = 0;
         for (;; ++calls) {
-          CallResult r = host.Call(*stream, method, {count});
+          CallResult r = site.Invoke(*stream, count);
           CheckCall(r, method);
           if (r.value.isNil()) break;
           total += strings ? host.StringLength(r.value) : host.MemoryBlockSize(r.value);
@@ -235,19 +236,19 @@ Variant PluginWrites(PluginSession *s, const TransferJob &job, bool strings) {
                                               : s->host().NewMemoryBlock(job.chunk));
   if (!strings) std::memcpy(s->host().MemoryBlockBytes(*data), chunk.data(), chunk.size());
   const char *method = strings ? "Write" : "WriteBlock";
+  const CallSite site = strings ? s->BindStream(method, {StringArgument()})
+                                : s->BindStream(method, {{{Kind::MemoryBlock, {}}, false}, IntegerArgument()});
   return {
       method,
       [job] { RemoveFile(job.destination); },
-      [s, job, data, strings, method]() -> int64_t {
-        hostemu::Host &host = s->host();
+      [s, job, data, strings, method, site]() -> int64_t {
         const Value stream = s->Create(job.destination);
-        const Value count = Value::Integer(job.chunk);
+        Value args[] = {*data, Value::Integer(job.chunk)};
+        const std::span<Value> given = std::span<Value>(args).first(strings ? 1 : 2);
         const int64_t calls = Calls(job);
-        for (int64_t i = 0; i < calls; ++i) {
-          CheckCall(strings ? host.Call(stream, method, {*data}) : host.Call(stream, method, {*data, count}), method);
-        }
+        for (int64_t i = 0; i < calls; ++i) CheckCall(site.Invoke(stream, given), method);
         if (s->Get(stream, "Lasterror").integer() != 0) Die("%s failed", method);
-        s->Call(stream, "Close");
+        s->Close(stream);
         return calls;
       },
   };

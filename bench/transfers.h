@@ -29,8 +29,9 @@ Variant HostShareOfRead(PluginSession *session, const TransferJob &job);
 Variant HostShareOfWrite(PluginSession *session, const TransferJob &job);
 
 // The host's cost of the "ReadBlock" calls of a read, made so that the
-// plugin does no work: "ReadBlock(0)" gives nil at once.
-Variant HostReadBlockDispatch(PluginSession *session, const TransferJob &job);
+// plugin does no work: "ReadBlock(0)" gives nil at once. Bound once, or by
+// name (the member found and its overload chosen on every call).
+Variant HostReadBlockDispatch(PluginSession *session, const TransferJob &job, bool byName);
 
 // "ReadBlock" or "Read" of job.chunk bytes until the source ends.
 Variant PluginReads(PluginSession *session, const TransferJob &job, bool strings);

@@ -1,5 +1,7 @@
 #include "calls.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "declaration.h"
@@ -58,9 +60,15 @@ std::string TypeOfValue(const Value &v) {
   return KindName(v.kind());
 }
 
-std::string ArgumentList(const std::vector<Value> &args) {
+std::string ArgumentList(std::span<const Value> args) {
   std::string text = "(";
   for (size_t i = 0; i < args.size(); ++i) text += (i ? ", " : "") + TypeOfValue(args[i]);
+  return text + ")";
+}
+
+std::string TypeList(const std::vector<ArgumentType> &types) {
+  std::string text = "(";
+  for (size_t i = 0; i < types.size(); ++i) text += (i ? ", " : "") + TypeName(types[i].type);
   return text + ")";
 }
 
@@ -95,26 +103,31 @@ bool Fits(const Core &core, const Type &type, const Value &v) {
   return ConversionCost(TypeOf(v).type, type, DistanceIn(core)) >= 0;
 }
 
-std::string Incompatible(const Overloads &candidates, const std::vector<Value> &args, const MemberName &what) {
-  std::string error = "Parameters are not compatible with this function: " + what.text() + ArgumentList(args);
+std::string Incompatible(const Overloads &candidates, const std::string &argList, const MemberName &what) {
+  std::string error = "Parameters are not compatible with this function: " + what.text() + argList;
   if (candidates.size() == 1) error += "; it is declared " + candidates[0]->method->declaration;
   return error;
 }
 
 // The one best candidate, or null with the reason.
-const Callable *Choose(const Core &core, const Overloads &candidates, const std::vector<Value> &args,
-                       const MemberName &what, std::string *error) {
+// `argList` spells the argument types out for messages.
+const Callable *Choose(const Core &core, const Overloads &candidates, const std::vector<ArgumentType> &types,
+                       const std::string &argList, const MemberName &what, std::string *error) {
+  if (candidates.empty()) {
+    *error = "This method or property does not exist: " + what.text();
+    return nullptr;
+  }
   std::vector<const Signature *> signatures;
   signatures.reserve(candidates.size());
   for (const Callable *c : candidates) signatures.push_back(&c->method->signature);
-  OverloadChoice choice = ChooseOverload(signatures, TypesOf(args), DistanceIn(core));
+  OverloadChoice choice = ChooseOverload(signatures, types, DistanceIn(core));
   if (choice.ambiguous) {
-    *error = "There are several methods " + what.text() + " that take " + ArgumentList(args) +
+    *error = "There are several methods " + what.text() + " that take " + argList +
              " and it is not clear which one is meant";
     return nullptr;
   }
   if (choice.index < 0) {
-    *error = Incompatible(candidates, args, what);
+    *error = Incompatible(candidates, argList, what);
     return nullptr;
   }
   return candidates[static_cast<size_t>(choice.index)];
@@ -138,7 +151,7 @@ const Callable *Chosen(const Core &core, const Overloads &candidates, const Meth
     fits = i < args.size() ? Fits(core, params[i].type, args[i]) : params[i].defaultText.has_value();
   }
   if (!fits) {
-    *error = Incompatible({found}, args, what);
+    *error = Incompatible({found}, ArgumentList(args), what);
     return nullptr;
   }
   return found;
@@ -156,21 +169,23 @@ void AddCandidates(const std::vector<Callable> &callables, std::string_view name
   }
 }
 
+// The value a parameter's default gives; a default string is a new one each time.
+Value DefaultOf(Core &core, const Type &type, const DefaultValue &d) {
+  switch (type.kind) {
+    case Kind::Integer: return Value::Integer(static_cast<int32_t>(d.number));
+    case Kind::Int64: return Value::Int64(d.number);
+    case Kind::Boolean: return Value::Boolean(d.number != 0);
+    case Kind::String:
+      return Value::Adopt(Kind::String,
+                          core.NewString(d.text.data(), static_cast<int32_t>(d.text.size()), kREALTextEncodingUTF8));
+    default: return Value();
+  }
+}
+
 void FillDefaults(Core &core, const Signature &signature, std::vector<Value> *args) {
   for (size_t i = args->size(); i < signature.params.size(); ++i) {
     const Param &p = signature.params[i];
-    std::optional<DefaultValue> d = ParseDefault(p.type, *p.defaultText, nullptr);
-    switch (p.type.kind) {
-      case Kind::Integer: args->push_back(Value::Integer(static_cast<int32_t>(d->number))); break;
-      case Kind::Int64: args->push_back(Value::Int64(d->number)); break;
-      case Kind::Boolean: args->push_back(Value::Boolean(d->number != 0)); break;
-      case Kind::String: {
-        HostString *s = core.NewString(d->text.data(), static_cast<int32_t>(d->text.size()), kREALTextEncodingUTF8);
-        args->push_back(Value::Adopt(Kind::String, s));
-        break;
-      }
-      default: args->push_back(Value()); break;
-    }
+    args->push_back(DefaultOf(core, p.type, *ParseDefault(p.type, *p.defaultText, nullptr)));
   }
 }
 
@@ -225,9 +240,9 @@ Value FromResult(Core &core, const Type &type, const Result &r, const MemberName
   }
 }
 
-// Calls a prepared plugin function with full arguments; ByRef ones come back
-// updated. An exception the plugin raises stays pending.
-Value Invoke(Core &core, const Callable &c, void *receiver, std::vector<Value> *args, const MemberName &what,
+// Calls a prepared plugin function with a value for every parameter; ByRef
+// ones come back updated. An exception the plugin raises stays pending.
+Value Invoke(Core &core, const Callable &c, void *receiver, Value *args, const MemberName &what,
              std::string *error) {
   const Signature &signature = c.method->signature;
   size_t n = signature.params.size();
@@ -242,11 +257,11 @@ Value Invoke(Core &core, const Callable &c, void *receiver, std::vector<Value> *
   for (size_t i = 0; i < n; ++i) {
     const Param &p = signature.params[i];
     if (p.byRef) {
-      byRef[i] = ToC(p.type, (*args)[i]);
+      byRef[i] = ToC(p.type, args[i]);
       slots[i].p = AddressIn(byRef[i], p.type.kind);
       values[next++] = &slots[i].p;
     } else {
-      slots[i] = ToC(p.type, (*args)[i]);
+      slots[i] = ToC(p.type, args[i]);
       values[next++] = AddressIn(slots[i], p.type.kind);
     }
   }
@@ -255,7 +270,7 @@ Value Invoke(Core &core, const Callable &c, void *receiver, std::vector<Value> *
   for (size_t i = 0; i < n; ++i) {
     const Param &p = signature.params[i];
     if (!p.byRef) continue;
-    Value &arg = (*args)[i];
+    Value &arg = args[i];
     switch (p.type.kind) {
       case Kind::Integer: arg = Value::Integer(byRef[i].i32); break;
       case Kind::Int64: arg = Value::Int64(byRef[i].i64); break;
@@ -299,15 +314,14 @@ CallResult Dispatch(Core &core, const Overloads &candidates, void *receiver, std
                     const MemberName &what, const MethodInfo *chosen) {
   CallResult result;
   const Callable *c = nullptr;
-  if (candidates.empty()) {
-    result.error = "This method or property does not exist: " + what.text();
+  if (chosen && !candidates.empty()) {
+    c = Chosen(core, candidates, *chosen, args, what, &result.error);
   } else {
-    c = chosen ? Chosen(core, candidates, *chosen, args, what, &result.error)
-               : Choose(core, candidates, args, what, &result.error);
+    c = Choose(core, candidates, TypesOf(args), ArgumentList(args), what, &result.error);
   }
   if (c) {
     FillDefaults(core, c->method->signature, &args);
-    Guarded(core, &result, [&] { result.value = Invoke(core, *c, receiver, &args, what, &result.error); });
+    Guarded(core, &result, [&] { result.value = Invoke(core, *c, receiver, args.data(), what, &result.error); });
   }
   result.args = std::move(args);
   return result;
@@ -332,6 +346,29 @@ const void *ExtensionScope(const Core &core, std::string_view hostClass) {
   }
   const ClassRecord *cls = core.FindClass(hostClass);
   return cls ? &cls->info : nullptr;
+}
+
+// The instance methods a receiver of cls has: its class chain's and their extensions'.
+std::shared_ptr<const Overloads> InstanceOverloads(Core &core, const ClassRecord *cls, std::string_view method) {
+  return OverloadsOf(core, &cls->methods, method, [&](Overloads *found) {
+    for (const ClassRecord *c = cls; c; c = c->super) {
+      AddCandidates(c->methods, method, found);
+      for (const ExtensionRecord *e : core.Extensions(c->info.name)) AddCandidates(e->callables, method, found);
+    }
+  });
+}
+
+std::shared_ptr<const Overloads> ExtensionOverloads(Core &core, const void *scope, std::string_view hostClass,
+                                                    std::string_view method) {
+  return OverloadsOf(core, scope, method, [&](Overloads *found) {
+    for (const ExtensionRecord *e : core.Extensions(hostClass)) AddCandidates(e->callables, method, found);
+  });
+}
+
+std::shared_ptr<const Overloads> SharedOverloads(Core &core, const ClassRecord *cls, std::string_view method) {
+  return OverloadsOf(core, &cls->sharedMethods, method, [&](Overloads *found) {
+    for (const ClassRecord *c = cls; c; c = c->super) AddCandidates(c->sharedMethods, method, found);
+  });
 }
 
 // What the language does with a member access on nil.
@@ -396,7 +433,100 @@ const PropertyRecord *Assignable(const Core &core, HostObject *o, std::string_vi
   return nullptr;
 }
 
+// Whether a receiver and arguments are of the types a call was bound for.
+bool Receives(const BoundCall &site, const Value &receiver) {
+  if (site.receiverKind != Kind::Object) return receiver.kind() == site.receiverKind;
+  const ClassRecord *cls = ClassOfHandle(receiver);
+  return cls && cls->IsA(site.receiverClass);
+}
+
+bool FitsBound(const BoundCall &site, std::span<const Value> args) {
+  if (args.size() != site.argTypes.size()) return false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Value &v = args[i];
+    const Kind bound = site.argTypes[i].kind;
+    if (v.isNil()) {
+      if (bound != Kind::Nil && !IsHandleKind(bound)) return false;
+    } else if (v.kind() != bound || (bound == Kind::Object && !ClassOfHandle(v)->IsA(site.argClasses[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+std::shared_ptr<const BoundCall> BindCall(Core &core, std::string_view className, std::string_view method,
+                                          const std::vector<ArgumentType> &args, bool shared, std::string *error) {
+  std::string unread;
+  if (!error) error = &unread;
+  auto site = std::make_shared<BoundCall>();
+  site->core = &core;
+  site->serial = core.serial();
+  const ClassRecord *cls = core.FindClass(className);
+  std::optional<Type> type = ParseType(className, nullptr);
+  const bool hostClass = !shared && type && HostClassOf(type->kind);
+  if (!hostClass && !cls) {
+    *error = "There is no class with this name: " + std::string(className);
+    return nullptr;
+  }
+  std::shared_ptr<const Overloads> candidates;
+  if (hostClass) {
+    site->owner = TypeName(*type);
+    site->receiverKind = type->kind;
+    candidates = ExtensionOverloads(core, ExtensionScope(core, site->owner), site->owner, method);
+  } else {
+    site->owner = cls->info.name;
+    site->receiverKind = shared ? Kind::Nil : Kind::Object;
+    site->receiverClass = shared ? nullptr : cls;
+    candidates = shared ? SharedOverloads(core, cls, method) : InstanceOverloads(core, cls, method);
+  }
+  site->callable = Choose(core, *candidates, args, TypeList(args), {site->owner, method}, error);
+  if (!site->callable) return nullptr;
+  for (const ArgumentType &a : args) {
+    site->argTypes.push_back(a.type);
+    site->argClasses.push_back(a.type.kind == Kind::Object ? core.FindClass(a.type.className) : nullptr);
+  }
+  const std::vector<Param> &params = site->callable->method->signature.params;
+  for (size_t i = args.size(); i < params.size(); ++i) {
+    site->defaults.push_back(*ParseDefault(params[i].type, *params[i].defaultText, nullptr));
+  }
+  return site;
+}
+
+CallResult InvokeBound(const BoundCall &site, const Value &receiver, std::span<Value> args) {
+  Core *core = ActiveCore();
+  const Signature &signature = site.callable->method->signature;
+  const MemberName what{site.owner, signature.name};
+  CallResult result;
+  if (core != site.core || core->serial() != site.serial) {
+    result.error = what.text() + " was bound in a host that is gone";
+    return result;
+  }
+  if (site.receiverKind != Kind::Nil && receiver.isNil()) return NilObject(*core, {});
+  if (site.receiverKind != Kind::Nil && !Receives(site, receiver)) {
+    result.error = "Type mismatch: " + what.text() + " is called on " + TypeOfValue(receiver);
+    return result;
+  }
+  if (!FitsBound(site, args)) {
+    result.error = Incompatible({site.callable}, ArgumentList(args), what);
+    return result;
+  }
+  void *self = site.receiverKind == Kind::Object ? static_cast<void *>(ObjectOf(receiver)) : receiver.handle();
+  if (site.defaults.empty()) {
+    Guarded(*core, &result, [&] { result.value = Invoke(*core, *site.callable, self, args.data(), what, &result.error); });
+    return result;
+  }
+  // The given values and the defaults side by side, for the call's length.
+  const size_t given = args.size();
+  std::vector<Value> all(std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));
+  for (size_t i = given; i < signature.params.size(); ++i) {
+    all.push_back(DefaultOf(*core, signature.params[i].type, site.defaults[i - given]));
+  }
+  Guarded(*core, &result, [&] { result.value = Invoke(*core, *site.callable, self, all.data(), what, &result.error); });
+  std::move(all.begin(), all.begin() + static_cast<ptrdiff_t>(given), args.begin());
+  return result;
+}
 
 CallResult CallMethod(Core &core, const Value &receiver, std::string_view method, std::vector<Value> args,
                       const MethodInfo *chosen) {
@@ -411,13 +541,8 @@ CallResult CallMethod(Core &core, const Value &receiver, std::string_view method
     result.args = std::move(args);
     return result;
   }
-  auto candidates = OverloadsOf(core, &o->cls->methods, method, [&](Overloads *found) {
-    for (const ClassRecord *c = o->cls; c; c = c->super) {
-      AddCandidates(c->methods, method, found);
-      for (const ExtensionRecord *e : core.Extensions(c->info.name)) AddCandidates(e->callables, method, found);
-    }
-  });
-  return Dispatch(core, *candidates, o, std::move(args), {o->cls->info.name, method}, chosen);
+  return Dispatch(core, *InstanceOverloads(core, o->cls, method), o, std::move(args), {o->cls->info.name, method},
+                  chosen);
 }
 
 CallResult CallExtensionMethod(Core &core, std::string_view hostClass, const Value &receiver,
@@ -432,10 +557,8 @@ CallResult CallExtensionMethod(Core &core, std::string_view hostClass, const Val
     result.args = std::move(args);
     return result;
   }
-  auto candidates = OverloadsOf(core, scope, method, [&](Overloads *found) {
-    for (const ExtensionRecord *e : core.Extensions(hostClass)) AddCandidates(e->callables, method, found);
-  });
-  return Dispatch(core, *candidates, receiver.handle(), std::move(args), what, chosen);
+  return Dispatch(core, *ExtensionOverloads(core, scope, hostClass, method), receiver.handle(), std::move(args), what,
+                  chosen);
 }
 
 CallResult CallSharedMethod(Core &core, std::string_view className, std::string_view method,
@@ -447,10 +570,8 @@ CallResult CallSharedMethod(Core &core, std::string_view className, std::string_
     result.args = std::move(args);
     return result;
   }
-  auto candidates = OverloadsOf(core, &cls->sharedMethods, method, [&](Overloads *found) {
-    for (const ClassRecord *c = cls; c; c = c->super) AddCandidates(c->sharedMethods, method, found);
-  });
-  return Dispatch(core, *candidates, nullptr, std::move(args), {cls->info.name, method}, chosen);
+  return Dispatch(core, *SharedOverloads(core, cls, method), nullptr, std::move(args), {cls->info.name, method},
+                  chosen);
 }
 
 CallResult GetProperty(Core &core, const Value &object, std::string_view property) {

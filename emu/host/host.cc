@@ -189,6 +189,31 @@ CallResult Host::CallShared(std::string_view className, std::string_view method,
   return detail::CallSharedMethod(*state_, className, method, std::move(args), chosen);
 }
 
+CallSite Host::Bind(std::string_view className, std::string_view method, const std::vector<ArgumentType> &args,
+                    std::string *error) {
+  CallSite site;
+  site.bound_ = detail::BindCall(*state_, className, method, args, false, error);
+  return site;
+}
+
+CallSite Host::BindShared(std::string_view className, std::string_view method, const std::vector<ArgumentType> &args,
+                          std::string *error) {
+  CallSite site;
+  site.bound_ = detail::BindCall(*state_, className, method, args, true, error);
+  return site;
+}
+
+const MethodInfo *CallSite::method() const { return bound_ ? bound_->callable->method : nullptr; }
+
+CallResult CallSite::Invoke(const Value &receiver, std::span<Value> args) const {
+  if (!bound_) {
+    CallResult result;
+    result.error = "This call is not bound to a method";
+    return result;
+  }
+  return detail::InvokeBound(*bound_, receiver, args);
+}
+
 CallResult Host::Get(const Value &object, std::string_view property) {
   return detail::GetProperty(*state_, object, property);
 }

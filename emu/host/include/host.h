@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@
 namespace hostemu {
 
 class Host;
+struct ArgumentType;  // overload.h
+namespace detail {
+struct BoundCall;
+}
 
 enum class Kind { Nil, Integer, Int64, Boolean, String, MemoryBlock, FolderItem, Object };
 
@@ -143,6 +148,28 @@ struct HostOptions {
   bool hostAllocator = true;
 };
 
+// A call compiled once, as a host program's compiler makes it: the member
+// and its overload are chosen when it is bound, for the types of the
+// arguments the program passes, and each Invoke goes straight to the
+// plugin's function. Drop it before its Host goes.
+class CallSite {
+ public:
+  bool bound() const { return bound_ != nullptr; }
+  const MethodInfo *method() const;  // the overload chosen; null when not bound
+  // Calls the bound overload with values of the bound types, as many as were
+  // bound (nil where a handle is bound); the parameters the binding left out
+  // get their defaults. ByRef arguments come back updated in place;
+  // CallResult::args stays empty. The receiver must be of the bound class
+  // (nil raises NilObjectException, as a call by name does); a shared
+  // method's is not looked at. A value of another type is a host program
+  // error, as is a call on a site that is not bound.
+  CallResult Invoke(const Value &receiver, std::span<Value> args = {}) const;
+
+ private:
+  friend class Host;
+  std::shared_ptr<const detail::BoundCall> bound_;
+};
+
 class Host {
  public:
   explicit Host(HostOptions options = {});
@@ -207,6 +234,15 @@ class Host {
                            std::vector<Value> args = {}, const MethodInfo *chosen = nullptr);
   CallResult CallShared(std::string_view className, std::string_view method, std::vector<Value> args = {},
                         const MethodInfo *chosen = nullptr);
+  // Chooses once, with the resolver of overload.h, the overload of an
+  // instance method of className (a plugin class, its superclasses and
+  // their extensions; or the extensions of String, MemoryBlock or
+  // FolderItem) or of a shared method that calls with `args` mean. An
+  // unbound site, with the reason in *error, when no overload or several fit.
+  CallSite Bind(std::string_view className, std::string_view method, const std::vector<ArgumentType> &args,
+                std::string *error = nullptr);
+  CallSite BindShared(std::string_view className, std::string_view method, const std::vector<ArgumentType> &args,
+                      std::string *error = nullptr);
   CallResult Get(const Value &object, std::string_view property);
   CallResult Set(const Value &object, std::string_view property, Value value);
 
