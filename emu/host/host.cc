@@ -78,6 +78,7 @@ void *Host::Resolve(const char *name) {
   detail::Core *core = detail::ActiveCore();
   if (!core || !name) return nullptr;
   core->CountLookup(name);
+  if (core->options().onLookup) core->options().onLookup(name);
   std::optional<detail::EntryPoint> ep = detail::EntryPointByName(name);
   if (!ep || core->options().withheld.count(name)) return nullptr;
   if (*ep == detail::EntryPoint::REALGetRBVersion && !core->options().version) return nullptr;

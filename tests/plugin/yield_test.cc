@@ -3,9 +3,7 @@
 // synchronous transfers; the host program may call into the plugin from
 // inside the yield, on the same stream or another.
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "fm_testing.h"
 #include "plugin_test.h"
@@ -178,26 +176,25 @@ TEST_F(PluginYieldTest, ARequestCompleteAtOnceCausesNoYield) {
 }
 
 TEST_F(PluginYieldTest, WithoutAYieldEntryPointTheWaitGoesOn) {
+  // The held request is let go only once the plugin has asked for the yield
+  // entry point three times while it waits, so the read completes only if the
+  // wait goes on and asks again in every round.
+  int asked = 0;
   HostOptions options;
   options.withheld = {"REALYieldToRB"};
+  options.onLookup = [&asked](std::string_view name) {
+    if (name == "REALYieldToRB" && FMTestPendingAsync() > 0 && ++asked == 3) FMTestHoldAsync(false);
+  };
   StartHost(options);
   WriteFile("f", "0123456789");
   Value stream = Open("f", true);
   Set(stream, "Yield", Value::Boolean(true));
-  int lookupsBefore = host().lookups("REALYieldToRB");
 
   FMTestHoldAsync(true);
-  std::thread releaser([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    FMTestHoldAsync(false);
-  });
   std::string bytes = Read(stream, 4);
-  releaser.join();
   EXPECT_EQ(bytes, "0123");
   EXPECT_EQ(Lasterror(stream), 0);
   EXPECT_EQ(host().yields(), 0);
-  EXPECT_GT(host().lookups("REALYieldToRB"), lookupsBefore + 1)
-      << "the host is asked again in every round";
 }
 
 }  // namespace

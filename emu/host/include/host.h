@@ -146,6 +146,9 @@ struct HostOptions {
   // does (a page or more on a page boundary) and keep large freed blocks for
   // reuse; false: plain calloc and malloc with the C library's defaults.
   bool hostAllocator = true;
+  // Called on the host's thread each time the plugin asks the resolver for a
+  // name, before it is answered: lets a test act at a known point of a call.
+  std::function<void(std::string_view name)> onLookup;
 };
 
 // A call compiled once, as a host program's compiler makes it: the member
