@@ -163,8 +163,9 @@ class CallSite {
   // bound (nil where a handle is bound); the parameters the binding left out
   // get their defaults. ByRef arguments come back updated in place;
   // CallResult::args stays empty. The receiver must be of the bound class
-  // (nil raises NilObjectException, as a call by name does); a shared
-  // method's is not looked at. A value of another type is a host program
+  // or a subclass, whose call runs the overload bound for the class, as a
+  // compiler binds by the declared type (nil raises NilObjectException, as
+  // a call by name does); a shared method's receiver is not looked at. A value of another type is a host program
   // error, as is a call on a site that is not bound.
   CallResult Invoke(const Value &receiver, std::span<Value> args = {}) const;
 
