@@ -13,29 +13,6 @@ detail::Core *OwningCore(uint64_t serial) {
 
 }  // namespace
 
-Value::Value() : kind_(Kind::Nil), number_(0), handle_(nullptr) {}
-
-Value Value::Integer(int32_t v) {
-  Value x;
-  x.kind_ = Kind::Integer;
-  x.number_ = v;
-  return x;
-}
-
-Value Value::Int64(int64_t v) {
-  Value x;
-  x.kind_ = Kind::Int64;
-  x.number_ = v;
-  return x;
-}
-
-Value Value::Boolean(bool v) {
-  Value x;
-  x.kind_ = Kind::Boolean;
-  x.number_ = v ? 1 : 0;
-  return x;
-}
-
 // For handles, number_ holds the serial of the host the reference belongs to.
 Value Value::Adopt(Kind kind, void *handle) {
   detail::Core *core = detail::ActiveCore();
@@ -62,30 +39,12 @@ Value::Value(const Value &other) : kind_(other.kind_), number_(other.number_), h
   if (detail::Core *core = OwningCore(static_cast<uint64_t>(number_))) core->RetainByValue(kind_, handle_);
 }
 
-Value::Value(Value &&other) noexcept : kind_(other.kind_), number_(other.number_), handle_(other.handle_) {
-  other.kind_ = Kind::Nil;
-  other.number_ = 0;
-  other.handle_ = nullptr;
-}
-
-Value &Value::operator=(Value other) noexcept {
-  std::swap(kind_, other.kind_);
-  std::swap(number_, other.number_);
-  std::swap(handle_, other.handle_);
-  return *this;
-}
-
-Value::~Value() {
-  if (!handle_) return;
+void Value::Drop() {
   if (detail::Core *core = OwningCore(static_cast<uint64_t>(number_))) core->ReleaseByValue(kind_, handle_);
 }
-
-Kind Value::kind() const { return kind_; }
-bool Value::isNil() const { return kind_ == Kind::Nil; }
 
 int32_t Value::integer() const { return detail::IsHandleKind(kind_) ? 0 : static_cast<int32_t>(number_); }
 int64_t Value::int64() const { return detail::IsHandleKind(kind_) ? 0 : number_; }
 bool Value::boolean() const { return !detail::IsHandleKind(kind_) && number_ != 0; }
-void *Value::handle() const { return handle_; }
 
 }  // namespace hostemu

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host_interface.h"
@@ -32,30 +33,45 @@ enum class Kind { Nil, Integer, Int64, Boolean, String, MemoryBlock, FolderItem,
 // back when it goes, so values kept by a test never show up as leaks of the
 // plugin's. A Value that outlives its Host gives nothing back (the Host freed
 // everything when it went); drop such values before making the next Host.
+// (What every call makes and drops is defined here, so that it costs no call.)
 class Value {
  public:
-  Value();  // nil
-  static Value Integer(int32_t v);
-  static Value Int64(int64_t v);
-  static Value Boolean(bool v);
+  Value() : kind_(Kind::Nil), number_(0), handle_(nullptr) {}  // nil
+  static Value Integer(int32_t v) { return Value(Kind::Integer, v); }
+  static Value Int64(int64_t v) { return Value(Kind::Int64, v); }
+  static Value Boolean(bool v) { return Value(Kind::Boolean, v ? 1 : 0); }
   Value(const Value &other);
-  Value(Value &&other) noexcept;
-  Value &operator=(Value other) noexcept;
-  ~Value();
+  Value(Value &&other) noexcept : kind_(other.kind_), number_(other.number_), handle_(other.handle_) {
+    other.kind_ = Kind::Nil;
+    other.number_ = 0;
+    other.handle_ = nullptr;
+  }
+  Value &operator=(Value other) noexcept {
+    std::swap(kind_, other.kind_);
+    std::swap(number_, other.number_);
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  ~Value() {
+    if (handle_) Drop();
+  }
 
-  Kind kind() const;
-  bool isNil() const;
+  Kind kind() const { return kind_; }
+  bool isNil() const { return kind_ == Kind::Nil; }
   int32_t integer() const;
   int64_t int64() const;
   bool boolean() const;
   // The raw handle of a string, memoryblock, folderitem or object (null for nil).
-  void *handle() const;
+  void *handle() const { return handle_; }
   // Takes over one reference to a host handle, as a plugin result hands it over.
   static Value Adopt(Kind kind, void *handle);
   // Adds a reference to a host handle that someone else keeps.
   static Value Retain(Kind kind, void *handle);
 
  private:
+  Value(Kind kind, int64_t number) : kind_(kind), number_(number), handle_(nullptr) {}
+  void Drop();  // gives the reference back
+
   Kind kind_;
   int64_t number_;
   void *handle_;
