@@ -498,33 +498,31 @@ CallResult InvokeBound(const BoundCall &site, const Value &receiver, std::span<V
   Core *core = ActiveCore();
   const Signature &signature = site.callable->method->signature;
   const MemberName what{site.owner, signature.name};
+  // One result, returned from every path, so that it is made in place.
   CallResult result;
+  const bool hasReceiver = site.receiverKind != Kind::Nil;
   if (core != site.core || core->serial() != site.serial) {
     result.error = what.text() + " was bound in a host that is gone";
-    return result;
-  }
-  if (site.receiverKind != Kind::Nil && receiver.isNil()) return NilObject(*core, {});
-  if (site.receiverKind != Kind::Nil && !Receives(site, receiver)) {
+  } else if (hasReceiver && receiver.isNil()) {
+    result = NilObject(*core, {});
+  } else if (hasReceiver && !Receives(site, receiver)) {
     result.error = "Type mismatch: " + what.text() + " is called on " + TypeOfValue(receiver);
-    return result;
-  }
-  if (!FitsBound(site, args)) {
+  } else if (!FitsBound(site, args)) {
     result.error = Incompatible({site.callable}, ArgumentList(args), what);
-    return result;
-  }
-  void *self = site.receiverKind == Kind::Object ? static_cast<void *>(ObjectOf(receiver)) : receiver.handle();
-  if (site.defaults.empty()) {
+  } else if (site.defaults.empty()) {
+    void *self = site.receiverKind == Kind::Object ? static_cast<void *>(ObjectOf(receiver)) : receiver.handle();
     Guarded(*core, &result, [&] { result.value = Invoke(*core, *site.callable, self, args.data(), what, &result.error); });
-    return result;
+  } else {
+    // The given values and the defaults side by side, for the call's length.
+    void *self = site.receiverKind == Kind::Object ? static_cast<void *>(ObjectOf(receiver)) : receiver.handle();
+    const size_t given = args.size();
+    std::vector<Value> all(std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));
+    for (size_t i = given; i < signature.params.size(); ++i) {
+      all.push_back(DefaultOf(*core, signature.params[i].type, site.defaults[i - given]));
+    }
+    Guarded(*core, &result, [&] { result.value = Invoke(*core, *site.callable, self, all.data(), what, &result.error); });
+    std::move(all.begin(), all.begin() + static_cast<ptrdiff_t>(given), args.begin());
   }
-  // The given values and the defaults side by side, for the call's length.
-  const size_t given = args.size();
-  std::vector<Value> all(std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));
-  for (size_t i = given; i < signature.params.size(); ++i) {
-    all.push_back(DefaultOf(*core, signature.params[i].type, site.defaults[i - given]));
-  }
-  Guarded(*core, &result, [&] { result.value = Invoke(*core, *site.callable, self, all.data(), what, &result.error); });
-  std::move(all.begin(), all.begin() + static_cast<ptrdiff_t>(given), args.begin());
   return result;
 }
 
