@@ -120,6 +120,8 @@ REALmethodDefinition folderitemMethods[] = {
 // Words 0 to 28: version, name, superclass, data size, host-filled data
 // offset, constructor, destructor, properties, methods, events, words 13 to
 // 17, constants, flags, shared properties, shared methods, words 25 to 28.
+// Laid out by hand, a group of words to a line.
+// clang-format off
 REALclassDefinition LargeFileClass = {
     kRecordVersion, "LargeBinaryStreamQZT", nullptr, kLargeFileDataSize, 0,
     LargeFileConstructor, LargeFileDestructor,
@@ -161,3 +163,4 @@ REALclassDefinition folderitemClass = {
     nullptr, 0,
     0, 0, 0, 0,
 };
+// clang-format on
