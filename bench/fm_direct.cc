@@ -39,8 +39,8 @@ FSIORefNum CreateOrDie(const std::string &path) {
   const std::string leaf = path.substr(slash + 1);
   std::vector<UniChar> name(leaf.begin(), leaf.end());
   FSRef ref;
-  const OSErr err = FSCreateFileUnicode(&parent, static_cast<UniCharCount>(name.size()), name.data(),
-                                        kFSCatInfoNone, nullptr, &ref, nullptr);
+  const OSErr err = FSCreateFileUnicode(&parent, static_cast<UniCharCount>(name.size()), name.data(), kFSCatInfoNone,
+                                        nullptr, &ref, nullptr);
   if (err != noErr) Die("FSCreateFileUnicode %s: %d", path.c_str(), err);
   return OpenDataForkOrDie(ref, fsRdWrPerm);
 }

@@ -33,8 +33,8 @@ std::vector<Timings> RunInterleaved(const std::vector<Variant> &variants, int ro
       const double seconds = TimeOneRun(variants[i], &operations);
       if (operations <= 0) Die("%s made no operations", variants[i].name.c_str());
       if (out[i].operations != 0 && out[i].operations != operations) {
-        Die("%s made %lld operations, then %lld", variants[i].name.c_str(),
-            static_cast<long long>(out[i].operations), static_cast<long long>(operations));
+        Die("%s made %lld operations, then %lld", variants[i].name.c_str(), static_cast<long long>(out[i].operations),
+            static_cast<long long>(operations));
       }
       out[i].operations = operations;
       out[i].seconds.push_back(seconds);
@@ -52,9 +52,7 @@ double Median(std::vector<double> values) {
 
 double MedianSeconds(const Timings &t) { return Median(t.seconds); }
 
-double NanosPerOperation(const Timings &t) {
-  return MedianSeconds(t) * 1e9 / static_cast<double>(t.operations);
-}
+double NanosPerOperation(const Timings &t) { return MedianSeconds(t) * 1e9 / static_cast<double>(t.operations); }
 
 namespace {
 

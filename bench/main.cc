@@ -273,12 +273,14 @@ void CheckRoom(const std::string &folder, const Settings &s) {
   struct statvfs volume;
   if (statvfs(folder.c_str(), &volume) != 0) Die("cannot ask about %s: %s", folder.c_str(), std::strerror(errno));
   const double free = static_cast<double>(volume.f_bavail) * static_cast<double>(volume.f_frsize);
-  if (needed > free) Die("--size too large: a run needs %.0f MiB in %s, which has %.0f MiB free", needed / (1 << 20),
-                         folder.c_str(), free / (1 << 20));
+  if (needed > free)
+    Die("--size too large: a run needs %.0f MiB in %s, which has %.0f MiB free", needed / (1 << 20), folder.c_str(),
+        free / (1 << 20));
   const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
   if (needed > memory / 2) {
     Die("--size too large: a run's %.0f MiB of files is more than half the %.0f MiB of memory, too much to stay in "
-        "the page cache", needed / (1 << 20), memory / (1 << 20));
+        "the page cache",
+        needed / (1 << 20), memory / (1 << 20));
   }
 }
 
@@ -320,8 +322,14 @@ int Main(int argc, char **argv) {
   std::vector<ModeResults> modes;
   for (const bool host : o.modes) modes.push_back(RunMode(argc, argv, s, host));
 
-  const RunInfo info{s.size, s.rounds, s.smallCalls, s.metadataCalls, path, sizeof(void *) == 4 ? "i386" : "x86_64",
-                     s.yieldProcessors, "at the start " + loadBefore + ", at the end " + LoadAverages()};
+  const RunInfo info{s.size,
+                     s.rounds,
+                     s.smallCalls,
+                     s.metadataCalls,
+                     path,
+                     sizeof(void *) == 4 ? "i386" : "x86_64",
+                     s.yieldProcessors,
+                     "at the start " + loadBefore + ", at the end " + LoadAverages()};
   PrintTable(info, modes);
   if (!o.json.empty()) {
     if (!WriteJson(o.json, info, modes)) Die("cannot write %s", o.json.c_str());

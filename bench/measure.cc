@@ -29,9 +29,7 @@ class Group {
   std::vector<Timings> timings_;
 };
 
-void Progress(const char *what) {
-  std::fprintf(stderr, "lbs_bench: %s\n", what);
-}
+void Progress(const char *what) { std::fprintf(stderr, "lbs_bench: %s\n", what); }
 
 // Runs a copy variant once more and compares the copy with its source.
 void VerifyCopy(const Variant &v, const CopyJob &job) {
@@ -117,9 +115,9 @@ std::vector<Row> MeasureTransfers(const Settings &s, PluginSession *session) {
                      const std::string &baseName, double target) {
         // The outline's blanks go before the chunk and data.
         const size_t blanks = name.find_first_not_of(' ');
-        rows.push_back({section, name.substr(0, blanks) + at + name.substr(blanks), "MB/s", bytes / MedianSeconds(g[measured]) / 1e6, baseName,
-                        bytes / MedianSeconds(g[base]) / 1e6, MedianRatio(g[measured], g[base]), target,
-                        RatioSpread(g[measured], g[base])});
+        rows.push_back({section, name.substr(0, blanks) + at + name.substr(blanks), "MB/s",
+                        bytes / MedianSeconds(g[measured]) / 1e6, baseName, bytes / MedianSeconds(g[base]) / 1e6,
+                        MedianRatio(g[measured], g[base]), target, RatioSpread(g[measured], g[base])});
       };
       const double none = kNone;
       row("reads", "ReadBlock", t.readBlock, t.pread, "pread", chunk == (4 << 10) ? 1.6 : none);
@@ -230,7 +228,14 @@ std::vector<Row> MeasureSmallTransfers(const Settings &s, PluginSession *session
 
   auto ns = [&](size_t i) { return NanosPerOperation(g[i]); };
   auto compare = [&](const char *name, size_t plugin, size_t base, double target) -> Row {
-    return {"small", name, "ns/call", ns(plugin), g[base].name, ns(base), MedianRatio(g[plugin], g[base]), target,
+    return {"small",
+            name,
+            "ns/call",
+            ns(plugin),
+            g[base].name,
+            ns(base),
+            MedianRatio(g[plugin], g[base]),
+            target,
             RatioSpread(g[plugin], g[base])};
   };
   std::vector<Row> rows = {
@@ -243,14 +248,13 @@ std::vector<Row> MeasureSmallTransfers(const Settings &s, PluginSession *session
   };
   rows.push_back({"split", "ReadLong, through the plugin", "ns/call", ns(readLong), "", kNone, kNone, kNone});
   rows.push_back({"split", "  system call: pread 4", "ns/call", ns(pread4), "", kNone, kNone, kNone});
-  rows.push_back({"split", "  File Manager layer: its read less raw", "ns/call", ns(fmRead4) - ns(pread4),
-                  "", kNone, kNone, 100});
-  rows.push_back({"split", "  host dispatch: a call doing nothing", "ns/call", ns(trivial), "", kNone, kNone,
-                  kNone});
-  rows.push_back({"split", "  plugin: the rest", "ns/call", ns(readLong) - ns(fmRead4) - ns(trivial), "", kNone,
-                  kNone, kNone});
-  rows.push_back({"split", "  (host dispatch by name: the same call)", "ns/call", ns(trivialByName), "", kNone,
-                  kNone, kNone});
+  rows.push_back(
+      {"split", "  File Manager layer: its read less raw", "ns/call", ns(fmRead4) - ns(pread4), "", kNone, kNone, 100});
+  rows.push_back({"split", "  host dispatch: a call doing nothing", "ns/call", ns(trivial), "", kNone, kNone, kNone});
+  rows.push_back(
+      {"split", "  plugin: the rest", "ns/call", ns(readLong) - ns(fmRead4) - ns(trivial), "", kNone, kNone, kNone});
+  rows.push_back(
+      {"split", "  (host dispatch by name: the same call)", "ns/call", ns(trivialByName), "", kNone, kNone, kNone});
   return rows;
 }
 
@@ -271,7 +275,14 @@ std::vector<Row> MeasureMetadata(const Settings &s, PluginSession *session) {
 
   auto us = [&](size_t i) { return NanosPerOperation(g[i]) / 1000; };
   auto compare = [&](const std::string &name, size_t plugin, size_t base) -> Row {
-    return {"metadata", name, "us/call", us(plugin), g[base].name, us(base), MedianRatio(g[plugin], g[base]), kNone,
+    return {"metadata",
+            name,
+            "us/call",
+            us(plugin),
+            g[base].name,
+            us(base),
+            MedianRatio(g[plugin], g[base]),
+            kNone,
             RatioSpread(g[plugin], g[base])};
   };
   return {

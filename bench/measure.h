@@ -13,10 +13,10 @@
 namespace bench {
 
 struct Settings {
-  std::string folder;      // the temporary folder the files are in
-  std::string sources[2];  // by Data: files of `size` bytes
+  std::string folder;           // the temporary folder the files are in
+  std::string sources[2];       // by Data: files of `size` bytes
   std::string shortSources[2];  // by Data: files of shortSize bytes, for chunks below 64 KiB
-  std::string smallFile;   // a file of smallRegion bytes that small writes go to
+  std::string smallFile;        // a file of smallRegion bytes that small writes go to
   int64_t size = 0;
   int64_t shortSize = 0;
   std::vector<int> yieldProcessors;  // two: yield mode runs pinned to the first, then to both

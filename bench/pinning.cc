@@ -3,12 +3,12 @@
 #include <dirent.h>
 #include <sched.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>

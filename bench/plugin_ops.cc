@@ -172,8 +172,8 @@ namespace {
 // A stream open for the life of a variant, with the job's calls made on it.
 Variant Small(PluginSession *s, const SmallJob &job, const std::string &method, bool write) {
   auto stream = std::make_shared<Value>(s->Open(job.path, write));
-  const CallSite site = s->BindStream(method, write ? std::vector<ArgumentType>{IntegerArgument()}
-                                                    : std::vector<ArgumentType>{});
+  const CallSite site =
+      s->BindStream(method, write ? std::vector<ArgumentType>{IntegerArgument()} : std::vector<ArgumentType>{});
   return {
       method,
       [s, stream] { s->Set(*stream, "Position", Value::Int64(0)); },

@@ -97,9 +97,8 @@ std::string Field(double v) {
 bool WriteRows(const std::string &path, const std::vector<Row> &rows) {
   std::ofstream out(path);
   for (const Row &r : rows) {
-    out << r.section << '\t' << r.name << '\t' << r.unit << '\t' << Field(r.value) << '\t' << r.baselineName
-        << '\t' << Field(r.baseline) << '\t' << Field(r.ratio) << '\t' << Field(r.target) << '\t' << Field(r.spread)
-        << '\n';
+    out << r.section << '\t' << r.name << '\t' << r.unit << '\t' << Field(r.value) << '\t' << r.baselineName << '\t'
+        << Field(r.baseline) << '\t' << Field(r.ratio) << '\t' << Field(r.target) << '\t' << Field(r.spread) << '\n';
   }
   return static_cast<bool>(out.flush());
 }
@@ -127,8 +126,8 @@ void PrintTable(const RunInfo &info, const std::vector<ModeResults> &modes) {
   std::printf("%d interleaved rounds; figures are medians, ratios medians of per-round ratios.\n", info.rounds);
   std::printf("Small transfers: %lld calls a run; metadata: %lld calls a run.\n",
               static_cast<long long>(info.smallCalls), static_cast<long long>(info.metadataCalls));
-  std::printf("Yield mode pinned to processor %d, then to %d and %d. Load averages: %s.\n",
-              info.yieldProcessors.at(0), info.yieldProcessors.at(0), info.yieldProcessors.at(1), info.load.c_str());
+  std::printf("Yield mode pinned to processor %d, then to %d and %d. Load averages: %s.\n", info.yieldProcessors.at(0),
+              info.yieldProcessors.at(0), info.yieldProcessors.at(1), info.load.c_str());
   std::printf("spread: of the per-round ratios, (largest - smallest) / median.\n\n");
 
   std::printf("%-50s %-14s %-15s", "", "", "");
@@ -176,9 +175,10 @@ void PrintTable(const RunInfo &info, const std::vector<ModeResults> &modes) {
     }
   }
   if (noisy > 0) {
-    std::printf("\nTOO NOISY: %d of the %d rows with a target spread more than %.0f%% between rounds; "
-                "their figures cannot decide the target (more rounds, a larger file or a quieter machine).\n",
-                noisy, targets, kNoisySpread * 100);
+    std::printf(
+        "\nTOO NOISY: %d of the %d rows with a target spread more than %.0f%% between rounds; "
+        "their figures cannot decide the target (more rounds, a larger file or a quieter machine).\n",
+        noisy, targets, kNoisySpread * 100);
   } else {
     std::printf("\nEvery row with a target spread %.0f%% or less between rounds.\n", kNoisySpread * 100);
   }
@@ -198,8 +198,8 @@ bool WriteJson(const std::string &path, const RunInfo &info, const std::vector<M
       << "  \"ratio\": \"plugin time per operation / baseline time per operation, median of per-round ratios\",\n"
       << "  \"modes\": [";
   for (size_t m = 0; m < modes.size(); ++m) {
-    out << (m ? "," : "") << "\n    {\n      \"host_allocator\": "
-        << (modes[m].hostAllocator ? "true" : "false") << ",\n      \"rows\": [";
+    out << (m ? "," : "") << "\n    {\n      \"host_allocator\": " << (modes[m].hostAllocator ? "true" : "false")
+        << ",\n      \"rows\": [";
     for (size_t i = 0; i < modes[m].rows.size(); ++i) {
       const Row &r = modes[m].rows[i];
       // A name's leading blanks are the table's outline: two a level.

@@ -15,15 +15,15 @@ constexpr double kNone = NAN;
 // time per operation divided by the baseline's, median over the rounds, so
 // 1.00 is as fast as the baseline and 2.00 twice as slow.
 struct Row {
-  std::string section;       // "copy", "yield", "small", "metadata", "split"
-  std::string name;          // what was measured; leading blanks set it under the row above
-  std::string unit;          // "MB/s", "ns/call", "us/call", "ns/block", "yields/transfer"
+  std::string section;  // "copy", "yield", "small", "metadata", "split"
+  std::string name;     // what was measured; leading blanks set it under the row above
+  std::string unit;     // "MB/s", "ns/call", "us/call", "ns/block", "yields/transfer"
   double value = kNone;
   std::string baselineName;  // empty when the row has no baseline
   double baseline = kNone;
   double ratio = kNone;
-  double target = kNone;     // the largest ratio (or, for "split", value) aimed at
-  double spread = kNone;     // of the per-round ratios: (largest - smallest) / median
+  double target = kNone;  // the largest ratio (or, for "split", value) aimed at
+  double spread = kNone;  // of the per-round ratios: (largest - smallest) / median
 };
 
 // A row with a target whose per-round ratios spread more than this is too
@@ -43,7 +43,7 @@ struct RunInfo {
   std::string folder;
   std::string build;  // "i386" or "x86_64"
   std::vector<int> yieldProcessors;
-  std::string load;   // the load averages when the run began and ended
+  std::string load;  // the load averages when the run began and ended
 };
 
 // Rows as tab-separated lines, one a row, for the parent to read back.

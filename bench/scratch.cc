@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -53,10 +53,10 @@ void FillRandom(std::vector<char> *chunk, uint32_t *state) {
 
 // Words of prose, lines of about 70 characters.
 void FillText(std::vector<char> *chunk, uint32_t *state, size_t *column) {
-  static const char *const kWords[] = {
-      "the",  "of",     "and",    "a",      "to",      "in",     "is",     "file",    "stream", "fork",
-      "data", "read",   "write",  "block",  "string",  "bytes",  "which",  "that",    "with",   "for",
-      "host", "plugin", "length", "offset", "program", "return", "value,", "memory.", "when",   "each"};
+  static const char *const kWords[] = {"the",     "of",     "and",    "a",       "to",    "in",     "is",     "file",
+                                       "stream",  "fork",   "data",   "read",    "write", "block",  "string", "bytes",
+                                       "which",   "that",   "with",   "for",     "host",  "plugin", "length", "offset",
+                                       "program", "return", "value,", "memory.", "when",  "each"};
   size_t at = 0;
   while (at < chunk->size()) {
     const char *word = kWords[Next(state) % (sizeof kWords / sizeof kWords[0])];

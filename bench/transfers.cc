@@ -87,7 +87,9 @@ Variant RawRead(const TransferJob &job, bool freshBuffer) {
       freshBuffer ? "pread, fresh buffer each call" : "pread",
       nullptr,
       [job, buffer, freshBuffer]() -> int64_t {
-        if (!freshBuffer) return ReadLoop(job, [&] { return buffer.get(); }, [](char *, ssize_t) {});
+        if (!freshBuffer)
+          return ReadLoop(
+              job, [&] { return buffer.get(); }, [](char *, ssize_t) {});
         return ReadLoop(
             job,
             [&] {
@@ -108,7 +110,9 @@ Variant RawWrite(const TransferJob &job, bool freshBuffer) {
       freshBuffer ? "pwrite, fresh buffer each call" : "pwrite",
       [job] { RemoveFile(job.destination); },
       [job, buffer, freshBuffer]() -> int64_t {
-        if (!freshBuffer) return WriteLoop(job, [&](size_t) { return buffer.get(); }, [](const char *) {});
+        if (!freshBuffer)
+          return WriteLoop(
+              job, [&](size_t) { return buffer.get(); }, [](const char *) {});
         return WriteLoop(
             job,
             [&](size_t n) {
@@ -223,8 +227,8 @@ Variant PluginReads(PluginSession *s, const TransferJob &job, bool strings) {
           if (r.value.isNil()) break;
           total += strings ? host.StringLength(r.value) : host.MemoryBlockSize(r.value);
         }
-        if (total != job.bytes) Die("%s read %lld bytes of %lld", method, static_cast<long long>(total),
-                                    static_cast<long long>(job.bytes));
+        if (total != job.bytes)
+          Die("%s read %lld bytes of %lld", method, static_cast<long long>(total), static_cast<long long>(job.bytes));
         return calls;
       },
   };

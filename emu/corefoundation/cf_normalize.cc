@@ -7,14 +7,10 @@ namespace {
 
 const UNormalizer2 *NormalizerFor(CFStringNormalizationForm form, UErrorCode *status) {
   switch (form) {
-    case kCFStringNormalizationFormD:
-      return unorm2_getNFDInstance(status);
-    case kCFStringNormalizationFormKD:
-      return unorm2_getNFKDInstance(status);
-    case kCFStringNormalizationFormC:
-      return unorm2_getNFCInstance(status);
-    case kCFStringNormalizationFormKC:
-      return unorm2_getNFKCInstance(status);
+    case kCFStringNormalizationFormD: return unorm2_getNFDInstance(status);
+    case kCFStringNormalizationFormKD: return unorm2_getNFKDInstance(status);
+    case kCFStringNormalizationFormC: return unorm2_getNFCInstance(status);
+    case kCFStringNormalizationFormKC: return unorm2_getNFKCInstance(status);
   }
   cf::Fatal("CFStringNormalize", "unknown normalization form %d", static_cast<int>(form));
 }

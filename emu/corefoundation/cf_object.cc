@@ -82,15 +82,12 @@ class LiveTable {
   std::unordered_set<Object *> live_;
 };
 
-CFTypeRef Adopt(std::unique_ptr<Object> object) {
-  return LiveTable::Get().Insert(std::move(object));
-}
+CFTypeRef Adopt(std::unique_ptr<Object> object) { return LiveTable::Get().Insert(std::move(object)); }
 
 Object &Expect(CFTypeRef ref, Kind kind, const char *call) {
   Object &object = LiveTable::Get().Find(ref, call);
   if (object.kind() != kind) {
-    Fatal(call, "%p is a %s, not a %s", ref,
-          object.kind() == Kind::kString ? "string" : "URL",
+    Fatal(call, "%p is a %s, not a %s", ref, object.kind() == Kind::kString ? "string" : "URL",
           kind == Kind::kString ? "string" : "URL");
   }
   return object;

@@ -46,7 +46,6 @@ Object &Expect(CFTypeRef ref, Kind kind, const char *call);
 
 // Prints "CoreFoundation: <call>: <message>" to stderr and aborts. Used for
 // the misuse that CoreFoundation itself halts on.
-[[noreturn]] void Fatal(const char *call, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+[[noreturn]] void Fatal(const char *call, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace cf

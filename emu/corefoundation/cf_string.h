@@ -12,9 +12,7 @@ class String final : public Object {
   String(std::u16string contents, bool writable)
       : Object(Kind::kString), text(std::move(contents)), is_mutable(writable) {}
 
-  bool SameContents(const Object &other) const override {
-    return text == static_cast<const String &>(other).text;
-  }
+  bool SameContents(const Object &other) const override { return text == static_cast<const String &>(other).text; }
 
   std::u16string text;
   const bool is_mutable;

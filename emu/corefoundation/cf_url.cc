@@ -35,9 +35,7 @@ class URL final : public Object {
   }
 
   // The path joined to the base, when there is one.
-  std::string AbsolutePath() const {
-    return base.empty() ? path : url_path::Resolve(base, path);
-  }
+  std::string AbsolutePath() const { return base.empty() ? path : url_path::Resolve(base, path); }
 
   const std::string path;
   const std::string base;
@@ -65,15 +63,14 @@ std::string CurrentDirectory() {
 }  // namespace
 }  // namespace cf
 
-CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8 *buffer,
-                                                 CFIndex bufLen, Boolean isDirectory) {
+CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8 *buffer, CFIndex bufLen,
+                                                 Boolean isDirectory) {
   if (cf::ShouldFail(cf::Creator::kCFURLCreateFromFileSystemRepresentation)) return nullptr;
   if (buffer == nullptr || bufLen <= 0) return nullptr;
   std::string_view written(reinterpret_cast<const char *>(buffer), static_cast<size_t>(bufLen));
   // No file system path holds a NUL.
   if (written.find('\0') != std::string_view::npos) return nullptr;
-  std::string path = isDirectory ? cf::url_path::AsDirectory(written)
-                                 : cf::url_path::WithoutTrailingSlashes(written);
+  std::string path = isDirectory ? cf::url_path::AsDirectory(written) : cf::url_path::WithoutTrailingSlashes(written);
   std::string base;
   if (path.front() != '/') {
     base = cf::CurrentDirectory();
@@ -104,8 +101,7 @@ CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL) {
   return cf::MakeURL(source.AbsolutePath(), std::string());
 }
 
-Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBase,
-                                         UInt8 *buffer, CFIndex maxBufLen) {
+Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBase, UInt8 *buffer, CFIndex maxBufLen) {
   const cf::URL &source = cf::ExpectURL(url, "CFURLGetFileSystemRepresentation");
   std::string path = resolveAgainstBase ? source.AbsolutePath() : source.path;
   std::string_view fs_path = cf::url_path::FileSystemPath(path);
@@ -117,9 +113,7 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBas
   return true;
 }
 
-Boolean CFURLHasDirectoryPath(CFURLRef url) {
-  return cf::ExpectURL(url, "CFURLHasDirectoryPath").path.back() == '/';
-}
+Boolean CFURLHasDirectoryPath(CFURLRef url) { return cf::ExpectURL(url, "CFURLHasDirectoryPath").path.back() == '/'; }
 
 Boolean CFURLGetFSRef(CFURLRef url, FSRef *fsRef) {
   const cf::URL &source = cf::ExpectURL(url, "CFURLGetFSRef");

@@ -3,12 +3,12 @@
 // are made from it, and cf_faults.cc checks that each is a declared call.
 #pragma once
 
-#define CF_CREATORS(X)                            \
-  X(CFStringCreateMutableCopy)                    \
-  X(CFStringCreateWithCharacters)                 \
-  X(CFStringCreateWithBytes)                      \
-  X(CFStringCreateWithCString)                    \
-  X(CFURLCreateFromFileSystemRepresentation)      \
-  X(CFURLCopyLastPathComponent)                   \
-  X(CFURLCreateCopyDeletingLastPathComponent)     \
+#define CF_CREATORS(X)                        \
+  X(CFStringCreateMutableCopy)                \
+  X(CFStringCreateWithCharacters)             \
+  X(CFStringCreateWithBytes)                  \
+  X(CFStringCreateWithCString)                \
+  X(CFURLCreateFromFileSystemRepresentation)  \
+  X(CFURLCopyLastPathComponent)               \
+  X(CFURLCreateCopyDeletingLastPathComponent) \
   X(CFURLCopyAbsoluteURL)

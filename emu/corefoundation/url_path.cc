@@ -25,9 +25,7 @@ Range LastComponentRange(std::string_view path) {
   return {start, end - start};
 }
 
-bool IsDotOrDotDot(std::string_view component) {
-  return component == "." || component == "..";
-}
+bool IsDotOrDotDot(std::string_view component) { return component == "." || component == ".."; }
 
 }  // namespace
 

@@ -31,8 +31,8 @@ std::optional<std::string> EncodeUTF8(std::u16string_view text) {
   std::string bytes(text.size() * 3, '\0');
   int32_t length = 0;
   UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8(bytes.data(), static_cast<int32_t>(bytes.size()), &length, text.data(),
-              static_cast<int32_t>(text.size()), &status);
+  u_strToUTF8(bytes.data(), static_cast<int32_t>(bytes.size()), &length, text.data(), static_cast<int32_t>(text.size()),
+              &status);
   if (U_FAILURE(status)) return std::nullopt;
   bytes.resize(static_cast<size_t>(length));
   return bytes;

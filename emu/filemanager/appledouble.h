@@ -48,17 +48,17 @@ struct Layout {
 };
 
 // Reads and checks the header of the sidecar open on fd.
-OSErr ReadLayout(int fd, Layout* layout);
+OSErr ReadLayout(int fd, Layout *layout);
 
 // Reads the 32 bytes of Finder info (zeros where the entry is absent or
 // shorter).
-OSErr ReadFinderInfo(int fd, const Layout& layout, uint8_t finderInfo[kFinderInfoSize]);
+OSErr ReadFinderInfo(int fd, const Layout &layout, uint8_t finderInfo[kFinderInfoSize]);
 
 // Writes a new sidecar into the empty file fd: the given Finder info and an
 // empty resource fork.
-OSErr WriteFresh(int fd, const uint8_t finderInfo[kFinderInfoSize], Layout* layout);
+OSErr WriteFresh(int fd, const uint8_t finderInfo[kFinderInfoSize], Layout *layout);
 
 // Stores a new resource fork length in its descriptor.
-OSErr StoreResourceLength(int fd, uint32_t length, Layout* layout);
+OSErr StoreResourceLength(int fd, uint32_t length, Layout *layout);
 
 }  // namespace fm::appledouble

@@ -9,13 +9,13 @@ namespace fm {
 namespace {
 
 [[noreturn]] void WorkerLoop() {
-  OpenForks& forks = OpenForks::Get();
+  OpenForks &forks = OpenForks::Get();
   for (;;) {
-    FSForkIOParam* pb = forks.Next();
+    FSForkIOParam *pb = forks.Next();
     uint32_t actual = 0;
     OSErr result = OpenForks::InjectedOf(*pb);
     if (result == noErr) {
-      AccessPath& path = OpenForks::PathOf(*pb);
+      AccessPath &path = OpenForks::PathOf(*pb);
       std::lock_guard<std::mutex> io(path.fork->io);
       result = Transfer(path, OpenForks::IsWrite(*pb), *pb, &actual);
     }

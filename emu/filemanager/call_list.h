@@ -3,24 +3,24 @@
 // faults.cc checks that each is a declared call.
 #pragma once
 
-#define FM_CALLS(X)         \
-  X(FSGetDataForkName)      \
-  X(FSGetResourceForkName)  \
-  X(FSOpenFork)             \
-  X(FSCloseFork)            \
-  X(FSFlushFork)            \
-  X(FSGetForkCBInfo)        \
-  X(FSGetForkSize)          \
-  X(FSSetForkSize)          \
-  X(FSGetForkPosition)      \
-  X(FSSetForkPosition)      \
-  X(FSAllocateFork)         \
-  X(PBReadForkSync)         \
-  X(PBWriteForkSync)        \
-  X(PBReadForkAsync)        \
-  X(PBWriteForkAsync)       \
-  X(FSGetCatalogInfo)       \
-  X(FSCreateFileUnicode)    \
-  X(FSDeleteObject)         \
-  X(FSPathMakeRef)          \
+#define FM_CALLS(X)        \
+  X(FSGetDataForkName)     \
+  X(FSGetResourceForkName) \
+  X(FSOpenFork)            \
+  X(FSCloseFork)           \
+  X(FSFlushFork)           \
+  X(FSGetForkCBInfo)       \
+  X(FSGetForkSize)         \
+  X(FSSetForkSize)         \
+  X(FSGetForkPosition)     \
+  X(FSSetForkPosition)     \
+  X(FSAllocateFork)        \
+  X(PBReadForkSync)        \
+  X(PBWriteForkSync)       \
+  X(PBReadForkAsync)       \
+  X(PBWriteForkAsync)      \
+  X(FSGetCatalogInfo)      \
+  X(FSCreateFileUnicode)   \
+  X(FSDeleteObject)        \
+  X(FSPathMakeRef)         \
   X(FSMakeFSRefUnicode)

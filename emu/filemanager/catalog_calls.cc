@@ -34,7 +34,7 @@ struct SidecarInfo {
   int64_t rsrcPhysical = 0;
 };
 
-OSErr ReadSidecarInfo(const std::string& path, SidecarInfo* info) {
+OSErr ReadSidecarInfo(const std::string &path, SidecarInfo *info) {
   int fd = -1;
   appledouble::Layout layout;
   OSErr err = fm::OpenSidecar(fm::SidecarPath(path), O_RDONLY, &fd, &layout);
@@ -50,7 +50,7 @@ OSErr ReadSidecarInfo(const std::string& path, SidecarInfo* info) {
   return err;
 }
 
-OSErr FillCatalogInfo(const Object& object, FSCatalogInfoBitmap which, FSCatalogInfo* info) {
+OSErr FillCatalogInfo(const Object &object, FSCatalogInfoBitmap which, FSCatalogInfo *info) {
   SidecarInfo sidecar;
   if ((which & kSidecarInfo) != 0) {
     OSErr err = ReadSidecarInfo(object.path, &sidecar);
@@ -76,7 +76,7 @@ OSErr FillCatalogInfo(const Object& object, FSCatalogInfoBitmap which, FSCatalog
 }
 
 // A UTF-16 name as it goes on disk.
-OSErr NameToUtf8(UniCharCount length, const UniChar* name, std::string* utf8) {
+OSErr NameToUtf8(UniCharCount length, const UniChar *name, std::string *utf8) {
   if (length == 0) return bdNamErr;
   if (length > kMaxNameUnits) return errFSNameTooLong;
   if (!fm::Utf16ToUtf8(name, length, utf8)) return bdNamErr;
@@ -84,11 +84,11 @@ OSErr NameToUtf8(UniCharCount length, const UniChar* name, std::string* utf8) {
   return noErr;
 }
 
-OSErr RemoveSidecar(const std::string& path) {
+OSErr RemoveSidecar(const std::string &path) {
   return fm::SystemResult(unlink(fm::SidecarPath(path).c_str()), fm::ErrnoContext::kSidecar);
 }
 
-OSErr CreateFile(const std::string& path, FSCatalogInfoBitmap which, const FSCatalogInfo* info) {
+OSErr CreateFile(const std::string &path, FSCatalogInfoBitmap which, const FSCatalogInfo *info) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return fm::LastErrnoToOSErr();
   close(fd);
@@ -109,8 +109,8 @@ OSErr CreateFile(const std::string& path, FSCatalogInfoBitmap which, const FSCat
 }
 
 // A reference to what path names, symbolic links followed.
-OSErr RefToPath(const std::string& path, FSRef* ref, Object* object) {
-  char* resolved = realpath(path.c_str(), nullptr);
+OSErr RefToPath(const std::string &path, FSRef *ref, Object *object) {
+  char *resolved = realpath(path.c_str(), nullptr);
   if (resolved == nullptr) return fm::LastErrnoToOSErr(fm::ErrnoContext::kResolvePath);
   object->path = resolved;
   free(resolved);
@@ -122,9 +122,8 @@ OSErr RefToPath(const std::string& path, FSRef* ref, Object* object) {
 }  // namespace
 
 // FSSpec records are not offered: a non-null fsSpec is refused (paramErr).
-MAC_EXPORT OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
-                                  FSCatalogInfo* catalogInfo, HFSUniStr255* outName,
-                                  FSSpecPtr fsSpec, FSRef* parentRef) {
+MAC_EXPORT OSErr FSGetCatalogInfo(const FSRef *ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo *catalogInfo,
+                                  HFSUniStr255 *outName, FSSpecPtr fsSpec, FSRef *parentRef) {
   OSErr err = InjectedFault(Call::kFSGetCatalogInfo);
   if (err != noErr) return err;
   if (fsSpec != nullptr || (whichInfo != kFSCatInfoNone && catalogInfo == nullptr)) return paramErr;
@@ -136,8 +135,7 @@ MAC_EXPORT OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInf
     err = FillCatalogInfo(object, whichInfo, catalogInfo);
     if (err != noErr) return err;
   }
-  if (outName != nullptr && !fm::Utf8ToHFSUniStr255(fm::LeafName(object.path), outName))
-    return errFSNameTooLong;
+  if (outName != nullptr && !fm::Utf8ToHFSUniStr255(fm::LeafName(object.path), outName)) return errFSNameTooLong;
   if (parentRef != nullptr) {
     // A volume's root folder has no parent: its parent reference names nothing.
     memset(parentRef, 0, sizeof(*parentRef));
@@ -151,9 +149,8 @@ MAC_EXPORT OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInf
 
 // Of the settable catalog information only the Finder info is stored; the
 // other settable bits are accepted and not applied.
-MAC_EXPORT OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength,
-                                     const UniChar* name, FSCatalogInfoBitmap whichInfo,
-                                     const FSCatalogInfo* catalogInfo, FSRef* newRef,
+MAC_EXPORT OSErr FSCreateFileUnicode(const FSRef *parentRef, UniCharCount nameLength, const UniChar *name,
+                                     FSCatalogInfoBitmap whichInfo, const FSCatalogInfo *catalogInfo, FSRef *newRef,
                                      FSSpecPtr newSpec) {
   OSErr err = InjectedFault(Call::kFSCreateFileUnicode);
   if (err != noErr) return err;
@@ -181,7 +178,7 @@ MAC_EXPORT OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLe
   return err;
 }
 
-MAC_EXPORT OSErr FSDeleteObject(const FSRef* ref) {
+MAC_EXPORT OSErr FSDeleteObject(const FSRef *ref) {
   OSErr err = InjectedFault(Call::kFSDeleteObject);
   if (err != noErr) return err;
   Object object;
@@ -200,11 +197,11 @@ MAC_EXPORT OSErr FSDeleteObject(const FSRef* ref) {
   });
 }
 
-MAC_EXPORT OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) {
+MAC_EXPORT OSStatus FSPathMakeRef(const UInt8 *path, FSRef *ref, Boolean *isDirectory) {
   OSErr err = InjectedFault(Call::kFSPathMakeRef);
   if (err != noErr) return err;
   if (path == nullptr || ref == nullptr) return paramErr;
-  const char* text = reinterpret_cast<const char*>(path);
+  const char *text = reinterpret_cast<const char *>(path);
   if (*text == '\0') return fnfErr;
   Object object;
   err = RefToPath(text, ref, &object);
@@ -218,8 +215,8 @@ MAC_EXPORT OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDire
 
 // Names are found as FSPathMakeRef finds the last component of a path, and
 // symbolic links are followed in the same way.
-MAC_EXPORT OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
-                                    TextEncoding /*textEncodingHint*/, FSRef* newRef) {
+MAC_EXPORT OSErr FSMakeFSRefUnicode(const FSRef *parentRef, UniCharCount nameLength, const UniChar *name,
+                                    TextEncoding /*textEncodingHint*/, FSRef *newRef) {
   OSErr err = InjectedFault(Call::kFSMakeFSRefUnicode);
   if (err != noErr) return err;
   if (newRef == nullptr || (name == nullptr && nameLength > 0)) return paramErr;

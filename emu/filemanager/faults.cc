@@ -13,7 +13,7 @@
 namespace fm {
 namespace {
 
-constexpr const char* kCallNames[] = {
+constexpr const char *kCallNames[] = {
 #define FM_CALL_NAME(name) #name,
     FM_CALLS(FM_CALL_NAME)
 #undef FM_CALL_NAME
@@ -39,12 +39,12 @@ struct FaultList {
   std::atomic<size_t> live{0};
 };
 
-FaultList& Faults() {
-  static FaultList* list = new FaultList;  // outlives every caller at exit
+FaultList &Faults() {
+  static FaultList *list = new FaultList;  // outlives every caller at exit
   return *list;
 }
 
-bool Matches(const Fault& f, Call call, int32_t fork, int32_t permission) {
+bool Matches(const Fault &f, Call call, int32_t fork, int32_t permission) {
   return f.call == call && (f.fork == kFMTestAnyFork || f.fork == fork) &&
          (f.permission == kFMTestAnyPermission || f.permission == permission);
 }
@@ -52,7 +52,7 @@ bool Matches(const Fault& f, Call call, int32_t fork, int32_t permission) {
 }  // namespace
 
 OSErr InjectedFault(Call call, int32_t fork, int32_t permission) {
-  FaultList& list = Faults();
+  FaultList &list = Faults();
   if (list.live.load(std::memory_order_relaxed) == 0) return noErr;
   std::lock_guard<std::mutex> lock(list.mu);
   for (auto it = list.faults.begin(); it != list.faults.end(); ++it) {
@@ -75,34 +75,32 @@ OSErr InjectedFault(Call call, int32_t fork, int32_t permission) {
 
 using fm::Faults;
 
-MAC_EXPORT OSErr FMTestInjectFault(const FMTestFault* fault) {
-  if (fault == nullptr || fault->call == nullptr || fault->count < 1 || fault->skip < 0)
-    return paramErr;
+MAC_EXPORT OSErr FMTestInjectFault(const FMTestFault *fault) {
+  if (fault == nullptr || fault->call == nullptr || fault->count < 1 || fault->skip < 0) return paramErr;
   size_t index = 0;
-  while (index < std::size(fm::kCallNames) && strcmp(fm::kCallNames[index], fault->call) != 0)
-    ++index;
+  while (index < std::size(fm::kCallNames) && strcmp(fm::kCallNames[index], fault->call) != 0) ++index;
   if (index == std::size(fm::kCallNames)) return paramErr;
   OSErr result = fault->posixErrno != 0 ? fm::ErrnoToOSErr(fault->posixErrno) : fault->result;
-  fm::FaultList& list = Faults();
+  fm::FaultList &list = Faults();
   std::lock_guard<std::mutex> lock(list.mu);
-  list.faults.push_back({static_cast<fm::Call>(index), result, fault->skip, fault->count,
-                         fault->permission, fault->fork});
+  list.faults.push_back(
+      {static_cast<fm::Call>(index), result, fault->skip, fault->count, fault->permission, fault->fork});
   list.live.store(list.faults.size(), std::memory_order_relaxed);
   return noErr;
 }
 
-MAC_EXPORT OSErr FMTestFailCalls(const char* call, int32_t skip, int32_t count, OSErr result) {
+MAC_EXPORT OSErr FMTestFailCalls(const char *call, int32_t skip, int32_t count, OSErr result) {
   FMTestFault fault = {call, skip, count, result, 0, kFMTestAnyPermission, kFMTestAnyFork};
   return FMTestInjectFault(&fault);
 }
 
-MAC_EXPORT const char* FMTestFailableCall(int32_t index) {
+MAC_EXPORT const char *FMTestFailableCall(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= std::size(fm::kCallNames)) return nullptr;
   return fm::kCallNames[index];
 }
 
 void fm::ClearFaults() {
-  FaultList& list = Faults();
+  FaultList &list = Faults();
   std::lock_guard<std::mutex> lock(list.mu);
   list.faults.clear();
   list.live.store(0, std::memory_order_relaxed);

@@ -17,8 +17,7 @@ enum class Call {
 // kFMTestDataFork / kFMTestResourceFork, or kFMTestAnyFork for calls that
 // name no fork; permission is FSOpenFork's, else kFMTestAnyPermission.
 // Costs one relaxed atomic load while no fault is set.
-OSErr InjectedFault(Call call, int32_t fork = kFMTestAnyFork,
-                    int32_t permission = kFMTestAnyPermission);
+OSErr InjectedFault(Call call, int32_t fork = kFMTestAnyFork, int32_t permission = kFMTestAnyPermission);
 
 // Removes every fault.
 void ClearFaults();

@@ -14,7 +14,7 @@ namespace fm {
 namespace {
 
 // Opens path with flags and checks that it is still the object we expect.
-OSErr OpenSame(const std::string& path, int flags, const FileStat& expected, int* fd) {
+OSErr OpenSame(const std::string &path, int flags, const FileStat &expected, int *fd) {
   *fd = open(path.c_str(), flags | O_CLOEXEC);
   if (*fd < 0) return LastErrnoToOSErr();
   FileStat st;
@@ -36,22 +36,21 @@ int DataForkFlags(bool read, bool write) { return !write ? O_RDONLY : read ? O_R
 
 }  // namespace
 
-Fork::Fork(ForkKind kind, const Object& file)
+Fork::Fork(ForkKind kind, const Object &file)
     : kind_(kind), path_(file.path), sidecarPath_(SidecarPath(file.path)), identity_(file.st) {}
 
 Fork::~Fork() {
   if (fd_ >= 0) close(fd_);
 }
 
-OSErr Fork::Open(const Object& file, ForkKind kind, bool read, bool write, std::shared_ptr<Fork>* out) {
+OSErr Fork::Open(const Object &file, ForkKind kind, bool read, bool write, std::shared_ptr<Fork> *out) {
   std::shared_ptr<Fork> fork(new Fork(kind, file));
   OSErr err;
   if (kind == ForkKind::kData) {
     err = OpenSame(file.path, DataForkFlags(read, write), file.st, &fork->fd_);
   } else {
     err = fork->CheckFileAccess(read, write);
-    if (err == noErr)
-      err = OpenSidecar(fork->sidecarPath_, write ? O_RDWR : O_RDONLY, &fork->fd_, &fork->layout_);
+    if (err == noErr) err = OpenSidecar(fork->sidecarPath_, write ? O_RDWR : O_RDONLY, &fork->fd_, &fork->layout_);
   }
   if (err != noErr) return err;
   fork->readable_ = read;
@@ -95,7 +94,7 @@ OSErr Fork::Widen(bool read, bool write) {
   return noErr;
 }
 
-OSErr Fork::LogicalSize(int64_t* size) {
+OSErr Fork::LogicalSize(int64_t *size) {
   if (kind_ == ForkKind::kResource) {
     *size = fd_ < 0 ? 0 : layout_.ResourceLength();
     return noErr;
@@ -106,7 +105,7 @@ OSErr Fork::LogicalSize(int64_t* size) {
   return err;
 }
 
-OSErr Fork::PhysicalSize(int64_t* size) {
+OSErr Fork::PhysicalSize(int64_t *size) {
   *size = 0;
   if (fd_ < 0) return noErr;
   FileStat st;
@@ -116,7 +115,7 @@ OSErr Fork::PhysicalSize(int64_t* size) {
   return noErr;
 }
 
-OSErr Fork::Read(int64_t pos, void* buffer, uint32_t count, uint32_t* done) {
+OSErr Fork::Read(int64_t pos, void *buffer, uint32_t count, uint32_t *done) {
   *done = 0;
   uint64_t got = 0;
   OSErr err = noErr;
@@ -133,7 +132,7 @@ OSErr Fork::Read(int64_t pos, void* buffer, uint32_t count, uint32_t* done) {
   return err;
 }
 
-OSErr Fork::Write(int64_t pos, const void* buffer, uint32_t count, uint32_t* done) {
+OSErr Fork::Write(int64_t pos, const void *buffer, uint32_t count, uint32_t *done) {
   *done = 0;
   if (count == 0) return noErr;
   uint64_t written = 0;
@@ -172,18 +171,16 @@ OSErr Fork::SetLogicalSize(int64_t size) {
     return appledouble::StoreResourceLength(fd_, static_cast<uint32_t>(size), &layout_);
   }
   OSErr err = appledouble::StoreResourceLength(fd_, static_cast<uint32_t>(size), &layout_);
-  if (err == noErr && layout_.resourceIsLast && ftruncate(fd_, fileEnd) != 0)
-    err = LastErrnoToOSErr();
+  if (err == noErr && layout_.resourceIsLast && ftruncate(fd_, fileEnd) != 0) err = LastErrnoToOSErr();
   return err;
 }
 
-OSErr Fork::Allocate(int64_t pos, uint64_t count, bool allOrNothing, uint64_t* reserved) {
+OSErr Fork::Allocate(int64_t pos, uint64_t count, bool allOrNothing, uint64_t *reserved) {
   *reserved = 0;
   if (count == 0) return noErr;
   if (kind_ == ForkKind::kResource) {
     // Space past the longest fork the format can hold would never be used.
-    if (count > uint64_t{kMaxResourceLength} ||
-        pos > kMaxResourceLength - static_cast<int64_t>(count))
+    if (count > uint64_t{kMaxResourceLength} || pos > kMaxResourceLength - static_cast<int64_t>(count))
       return dskFulErr;
     OSErr err = EnsureSidecar();
     if (err != noErr) return err;

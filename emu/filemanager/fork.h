@@ -23,10 +23,10 @@ struct AccessPath;
 class Fork {
  public:
   // Opens a fork of the regular file `file` for reading, writing or both.
-  static OSErr Open(const Object& file, ForkKind kind, bool read, bool write, std::shared_ptr<Fork>* out);
+  static OSErr Open(const Object &file, ForkKind kind, bool read, bool write, std::shared_ptr<Fork> *out);
   ~Fork();
-  Fork(const Fork&) = delete;
-  Fork& operator=(const Fork&) = delete;
+  Fork(const Fork &) = delete;
+  Fork &operator=(const Fork &) = delete;
 
   ForkKind kind() const { return kind_; }
   // The file, as it was when the fork was opened.
@@ -35,7 +35,7 @@ class Fork {
   // Serialises transfers, size changes and the marks of `paths`.
   std::mutex io;
   // The access paths open on this fork (guarded by io).
-  std::vector<AccessPath*> paths;
+  std::vector<AccessPath *> paths;
   // Asynchronous requests submitted and completed on this fork (guarded by
   // the lock of OpenForks), so that synchronous calls can wait their turn.
   uint64_t submitted = 0;
@@ -44,21 +44,21 @@ class Fork {
   // Lets a path that needs more access (reading, writing) than the paths
   // open so far join them.
   OSErr Widen(bool read, bool write);
-  OSErr LogicalSize(int64_t* size);
-  OSErr PhysicalSize(int64_t* size);
+  OSErr LogicalSize(int64_t *size);
+  OSErr PhysicalSize(int64_t *size);
   // Transfers up to count bytes at pos; fewer only at the end of the fork.
-  OSErr Read(int64_t pos, void* buffer, uint32_t count, uint32_t* done);
+  OSErr Read(int64_t pos, void *buffer, uint32_t count, uint32_t *done);
   // Writes count bytes at pos, extending the fork when they reach past it.
-  OSErr Write(int64_t pos, const void* buffer, uint32_t count, uint32_t* done);
+  OSErr Write(int64_t pos, const void *buffer, uint32_t count, uint32_t *done);
   OSErr SetLogicalSize(int64_t size);
   // Reserves count bytes from pos without changing the logical size; with
   // allOrNothing a failure keeps nothing reserved past the end of the file.
   // *reserved is what the file system newly allocated.
-  OSErr Allocate(int64_t pos, uint64_t count, bool allOrNothing, uint64_t* reserved);
+  OSErr Allocate(int64_t pos, uint64_t count, bool allOrNothing, uint64_t *reserved);
   OSErr Flush();
 
  private:
-  Fork(ForkKind kind, const Object& file);
+  Fork(ForkKind kind, const Object &file);
   OSErr CheckFileAccess(bool read, bool write) const;
   OSErr EnsureSidecar();
   OSErr PrepareGrowth();

@@ -26,14 +26,14 @@ constexpr SInt8 kForkInfoWriteFlag = 0x01;
 constexpr SInt8 kForkInfoResourceFlag = 0x02;
 constexpr SInt8 kForkInfoLargeFileFlag = 0x08;
 
-void FillForkName(ForkKind kind, HFSUniStr255* name) {
+void FillForkName(ForkKind kind, HFSUniStr255 *name) {
   memset(name, 0, sizeof(*name));
   if (kind == ForkKind::kData) return;
   name->length = kResourceForkNameLength;
   std::copy(kResourceForkName, kResourceForkName + kResourceForkNameLength, name->unicode);
 }
 
-bool ParseForkName(UniCharCount length, const UniChar* name, ForkKind* kind) {
+bool ParseForkName(UniCharCount length, const UniChar *name, ForkKind *kind) {
   if (length == 0) {
     *kind = ForkKind::kData;
     return true;
@@ -48,14 +48,14 @@ using IoLock = std::unique_lock<std::mutex>;
 // Finds the path behind a reference number for a synchronous call, which
 // takes its turn behind the fork's earlier async requests, and consults the
 // faults for it. On success the fork's io lock is held in *io.
-OSErr Enter(FSIORefNum refnum, Call call, AccessPath** path, IoLock* io) {
+OSErr Enter(FSIORefNum refnum, Call call, AccessPath **path, IoLock *io) {
   OSErr err = OpenForks::Get().Enter(refnum, path, io);
   return err != noErr ? err : InjectedFault(call, fm::FaultFork((*path)->fork->kind()));
 }
 
-OSErr SyncTransfer(FSForkIOParam* pb, bool write) {
+OSErr SyncTransfer(FSForkIOParam *pb, bool write) {
   if (pb == nullptr) return paramErr;
-  AccessPath* path = nullptr;
+  AccessPath *path = nullptr;
   IoLock io;
   pb->actualCount = 0;
   OSErr err = Enter(pb->forkRefNum, write ? Call::kPBWriteForkSync : Call::kPBReadForkSync, &path, &io);
@@ -67,13 +67,13 @@ OSErr SyncTransfer(FSForkIOParam* pb, bool write) {
   return err;
 }
 
-void CompleteAtOnce(FSForkIOParam* pb, OSErr err) {
+void CompleteAtOnce(FSForkIOParam *pb, OSErr err) {
   pb->actualCount = 0;
-  std::atomic_ref<OSErr>(const_cast<OSErr&>(pb->ioResult)).store(err, std::memory_order_release);
+  std::atomic_ref<OSErr>(const_cast<OSErr &>(pb->ioResult)).store(err, std::memory_order_release);
   if (pb->ioCompletion != nullptr) pb->ioCompletion(pb);
 }
 
-void AsyncTransfer(FSForkIOParam* pb, bool write) {
+void AsyncTransfer(FSForkIOParam *pb, bool write) {
   if (pb == nullptr) return;
   OSErr err = OpenForks::Get().Submit(pb, write, write ? Call::kPBWriteForkAsync : Call::kPBReadForkAsync);
   if (err != noErr) CompleteAtOnce(pb, err);
@@ -81,12 +81,12 @@ void AsyncTransfer(FSForkIOParam* pb, bool write) {
 
 // What FSGetForkCBInfo tells of one open path, which takes its turn behind
 // the fork's earlier requests as any synchronous call does.
-OSErr ForkCBInfo(FSIORefNum refnum, FSForkInfo* forkInfo, FSRef* ref, HFSUniStr255* outForkName) {
-  AccessPath* path = nullptr;
+OSErr ForkCBInfo(FSIORefNum refnum, FSForkInfo *forkInfo, FSRef *ref, HFSUniStr255 *outForkName) {
+  AccessPath *path = nullptr;
   IoLock io;
   OSErr err = Enter(refnum, Call::kFSGetForkCBInfo, &path, &io);
   if (err != noErr) return err;
-  fm::Fork& fork = *path->fork;
+  fm::Fork &fork = *path->fork;
   fm::Object file = fork.File();
   if (forkInfo != nullptr) {
     int64_t logical = 0, physical = 0;
@@ -94,9 +94,9 @@ OSErr ForkCBInfo(FSIORefNum refnum, FSForkInfo* forkInfo, FSRef* ref, HFSUniStr2
     if (err == noErr) err = fork.PhysicalSize(&physical);
     if (err != noErr) return err;
     memset(forkInfo, 0, sizeof(*forkInfo));
-    forkInfo->flags = static_cast<SInt8>((path->CanWrite() ? kForkInfoWriteFlag : 0) |
-                                         (fork.kind() == ForkKind::kResource ? kForkInfoResourceFlag : 0) |
-                                         kForkInfoLargeFileFlag);
+    forkInfo->flags =
+        static_cast<SInt8>((path->CanWrite() ? kForkInfoWriteFlag : 0) |
+                           (fork.kind() == ForkKind::kResource ? kForkInfoResourceFlag : 0) | kForkInfoLargeFileFlag);
     forkInfo->permissions = path->permission;
     forkInfo->nodeID = fm::NodeId(file);
     forkInfo->currentPosition = static_cast<UInt64>(path->mark);
@@ -110,22 +110,22 @@ OSErr ForkCBInfo(FSIORefNum refnum, FSForkInfo* forkInfo, FSRef* ref, HFSUniStr2
 
 }  // namespace
 
-MAC_EXPORT OSErr FSGetDataForkName(HFSUniStr255* dataForkName) {
+MAC_EXPORT OSErr FSGetDataForkName(HFSUniStr255 *dataForkName) {
   if (dataForkName == nullptr) return paramErr;
   OSErr err = InjectedFault(Call::kFSGetDataForkName);
   if (err == noErr) FillForkName(ForkKind::kData, dataForkName);
   return err;
 }
 
-MAC_EXPORT OSErr FSGetResourceForkName(HFSUniStr255* resourceForkName) {
+MAC_EXPORT OSErr FSGetResourceForkName(HFSUniStr255 *resourceForkName) {
   if (resourceForkName == nullptr) return paramErr;
   OSErr err = InjectedFault(Call::kFSGetResourceForkName);
   if (err == noErr) FillForkName(ForkKind::kResource, resourceForkName);
   return err;
 }
 
-MAC_EXPORT OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName,
-                            SInt8 permissions, FSIORefNum* forkRefNum) {
+MAC_EXPORT OSErr FSOpenFork(const FSRef *ref, UniCharCount forkNameLength, const UniChar *forkName, SInt8 permissions,
+                            FSIORefNum *forkRefNum) {
   if (forkRefNum == nullptr || (forkName == nullptr && forkNameLength > 0)) return paramErr;
   if (permissions < fsCurPerm || permissions > fsRdWrPerm) return paramErr;
   ForkKind kind;
@@ -157,7 +157,7 @@ MAC_EXPORT OSErr FSCloseFork(FSIORefNum forkRefNum) {
 }
 
 MAC_EXPORT OSErr FSFlushFork(FSIORefNum forkRefNum) {
-  AccessPath* path = nullptr;
+  AccessPath *path = nullptr;
   IoLock io;
   OSErr err = Enter(forkRefNum, Call::kFSFlushFork, &path, &io);
   if (err != noErr) return err;
@@ -169,9 +169,9 @@ MAC_EXPORT OSErr FSFlushFork(FSIORefNum forkRefNum) {
 // iterator is the reference number found. Volumes have no reference numbers
 // here (a fork's information gives volume 0), so only volume 0, all of
 // them, can be iterated over.
-MAC_EXPORT OSErr FSGetForkCBInfo(FSIORefNum desiredRefNum, FSVolumeRefNum volume, SInt16* iterator,
-                                 FSIORefNum* actualRefNum, FSForkInfo* forkInfo, FSRef* ref,
-                                 HFSUniStr255* outForkName) {
+MAC_EXPORT OSErr FSGetForkCBInfo(FSIORefNum desiredRefNum, FSVolumeRefNum volume, SInt16 *iterator,
+                                 FSIORefNum *actualRefNum, FSForkInfo *forkInfo, FSRef *ref,
+                                 HFSUniStr255 *outForkName) {
   if (desiredRefNum != 0) {
     OSErr err = ForkCBInfo(desiredRefNum, forkInfo, ref, outForkName);
     if (err == noErr && actualRefNum != nullptr) *actualRefNum = desiredRefNum;
@@ -192,8 +192,8 @@ MAC_EXPORT OSErr FSGetForkCBInfo(FSIORefNum desiredRefNum, FSVolumeRefNum volume
   }
 }
 
-MAC_EXPORT OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize) {
-  AccessPath* path = nullptr;
+MAC_EXPORT OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64 *forkSize) {
+  AccessPath *path = nullptr;
   IoLock io;
   OSErr err = Enter(forkRefNum, Call::kFSGetForkSize, &path, &io);
   if (err != noErr) return err;
@@ -202,24 +202,24 @@ MAC_EXPORT OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize) {
 }
 
 MAC_EXPORT OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset) {
-  AccessPath* path = nullptr;
+  AccessPath *path = nullptr;
   IoLock io;
   OSErr err = Enter(forkRefNum, Call::kFSSetForkSize, &path, &io);
   if (err != noErr) return err;
   if (!path->CanWrite()) return wrPermErr;
-  fm::Fork& fork = *path->fork;
+  fm::Fork &fork = *path->fork;
   int64_t size = 0;
   err = fm::ResolvePosition(positionMode, positionOffset, *path, &size);
   if (err != noErr) return err;
   if (size < 0) return posErr;
   err = fork.SetLogicalSize(size);
   if (err != noErr) return err;
-  for (AccessPath* other : fork.paths) other->mark = std::min(other->mark, size);
+  for (AccessPath *other : fork.paths) other->mark = std::min(other->mark, size);
   return noErr;
 }
 
-MAC_EXPORT OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position) {
-  AccessPath* path = nullptr;
+MAC_EXPORT OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64 *position) {
+  AccessPath *path = nullptr;
   IoLock io;
   OSErr err = Enter(forkRefNum, Call::kFSGetForkPosition, &path, &io);
   if (err != noErr) return err;
@@ -229,7 +229,7 @@ MAC_EXPORT OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position) {
 }
 
 MAC_EXPORT OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset) {
-  AccessPath* path = nullptr;
+  AccessPath *path = nullptr;
   IoLock io;
   OSErr err = Enter(forkRefNum, Call::kFSSetForkPosition, &path, &io);
   if (err != noErr) return err;
@@ -243,9 +243,9 @@ MAC_EXPORT OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, S
 }
 
 MAC_EXPORT OSErr FSAllocateFork(FSIORefNum forkRefNum, FSAllocationFlags flags, UInt16 positionMode,
-                                SInt64 positionOffset, UInt64 requestCount, UInt64* actualCount) {
+                                SInt64 positionOffset, UInt64 requestCount, UInt64 *actualCount) {
   if (actualCount != nullptr) *actualCount = 0;
-  AccessPath* path = nullptr;
+  AccessPath *path = nullptr;
   IoLock io;
   OSErr err = Enter(forkRefNum, Call::kFSAllocateFork, &path, &io);
   if (err != noErr) return err;
@@ -261,10 +261,10 @@ MAC_EXPORT OSErr FSAllocateFork(FSIORefNum forkRefNum, FSAllocationFlags flags, 
   return err;
 }
 
-MAC_EXPORT OSErr PBReadForkSync(FSForkIOParam* paramBlock) { return SyncTransfer(paramBlock, false); }
+MAC_EXPORT OSErr PBReadForkSync(FSForkIOParam *paramBlock) { return SyncTransfer(paramBlock, false); }
 
-MAC_EXPORT OSErr PBWriteForkSync(FSForkIOParam* paramBlock) { return SyncTransfer(paramBlock, true); }
+MAC_EXPORT OSErr PBWriteForkSync(FSForkIOParam *paramBlock) { return SyncTransfer(paramBlock, true); }
 
-MAC_EXPORT void PBReadForkAsync(FSForkIOParam* paramBlock) { AsyncTransfer(paramBlock, false); }
+MAC_EXPORT void PBReadForkAsync(FSForkIOParam *paramBlock) { AsyncTransfer(paramBlock, false); }
 
-MAC_EXPORT void PBWriteForkAsync(FSForkIOParam* paramBlock) { AsyncTransfer(paramBlock, true); }
+MAC_EXPORT void PBWriteForkAsync(FSForkIOParam *paramBlock) { AsyncTransfer(paramBlock, true); }

@@ -29,31 +29,31 @@ bool MayHaveOtherSpellings(std::string_view name) {
 
 // The NFD form of a UTF-8 name, in UTF-16; false for bytes that are not
 // UTF-8, which are equivalent only to themselves.
-bool Decomposed(std::string_view utf8, std::u16string* out) {
+bool Decomposed(std::string_view utf8, std::u16string *out) {
   UErrorCode status = U_ZERO_ERROR;
   int32_t units = 0;
   std::u16string text(utf8.size(), u'\0');
-  u_strFromUTF8(reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()), &units, utf8.data(),
+  u_strFromUTF8(reinterpret_cast<UChar *>(text.data()), static_cast<int32_t>(text.size()), &units, utf8.data(),
                 static_cast<int32_t>(utf8.size()), &status);
   if (U_FAILURE(status)) return false;
-  const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+  const UNormalizer2 *nfd = unorm2_getNFDInstance(&status);
   if (U_FAILURE(status)) return false;
   // A decomposition is rarely more than three times as long; ask again when it is.
   out->assign(static_cast<size_t>(units) * 3 + 4, u'\0');
-  int32_t length = unorm2_normalize(nfd, reinterpret_cast<const UChar*>(text.data()), units,
-                                    reinterpret_cast<UChar*>(out->data()), static_cast<int32_t>(out->size()), &status);
+  int32_t length = unorm2_normalize(nfd, reinterpret_cast<const UChar *>(text.data()), units,
+                                    reinterpret_cast<UChar *>(out->data()), static_cast<int32_t>(out->size()), &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     status = U_ZERO_ERROR;
     out->assign(static_cast<size_t>(length), u'\0');
-    length = unorm2_normalize(nfd, reinterpret_cast<const UChar*>(text.data()), units,
-                              reinterpret_cast<UChar*>(out->data()), length, &status);
+    length = unorm2_normalize(nfd, reinterpret_cast<const UChar *>(text.data()), units,
+                              reinterpret_cast<UChar *>(out->data()), length, &status);
   }
   if (U_FAILURE(status)) return false;
   out->resize(static_cast<size_t>(length));
   return true;
 }
 
-bool EntryExists(const std::string& path, OSErr* err) {
+bool EntryExists(const std::string &path, OSErr *err) {
   struct stat st;
   if (fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
   *err = errno == ENOENT ? OSErr{fnfErr} : LastErrnoToOSErr(ErrnoContext::kResolvePath);
@@ -62,15 +62,15 @@ bool EntryExists(const std::string& path, OSErr* err) {
 
 }  // namespace
 
-OSErr FindEquivalentName(const std::string& folder, const std::string& name, std::string* onDisk) {
+OSErr FindEquivalentName(const std::string &folder, const std::string &name, std::string *onDisk) {
   std::u16string wanted;
   if (!MayHaveOtherSpellings(name) || !Decomposed(name, &wanted)) return fnfErr;
   // A folder that cannot be read offers no other spellings.
-  DIR* dir = opendir(folder.c_str());
+  DIR *dir = opendir(folder.c_str());
   if (dir == nullptr) return fnfErr;
   bool found = false;
   std::u16string form;
-  while (const dirent* entry = readdir(dir)) {
+  while (const dirent *entry = readdir(dir)) {
     std::string_view entryName(entry->d_name);
     if (entryName == name || entryName == "." || entryName == "..") continue;
     if (found && entryName >= *onDisk) continue;
@@ -83,7 +83,7 @@ OSErr FindEquivalentName(const std::string& folder, const std::string& name, std
   return found ? OSErr{noErr} : OSErr{fnfErr};
 }
 
-OSErr FindName(const std::string& folder, const std::string& name, std::string* onDisk) {
+OSErr FindName(const std::string &folder, const std::string &name, std::string *onDisk) {
   OSErr err = noErr;
   if (EntryExists(JoinPath(folder, name), &err)) {
     *onDisk = name;
@@ -92,7 +92,7 @@ OSErr FindName(const std::string& folder, const std::string& name, std::string* 
   return err == fnfErr ? FindEquivalentName(folder, name, onDisk) : err;
 }
 
-OSErr FindPath(const std::string& path, std::string* onDisk) {
+OSErr FindPath(const std::string &path, std::string *onDisk) {
   if (path.empty()) return fnfErr;
   std::string current = path.front() == '/' ? "/" : ".";
   size_t start = 0;
@@ -115,7 +115,7 @@ OSErr FindPath(const std::string& path, std::string* onDisk) {
   return noErr;
 }
 
-std::string SidecarPath(const std::string& path) {
+std::string SidecarPath(const std::string &path) {
   std::string folder = ParentPath(path);
   std::string name = "._" + LeafName(path);
   // Most names have one spelling: their sidecar's path is known without

@@ -16,18 +16,18 @@ namespace fm {
 
 // The name on disk of the entry of `folder` that `name` names: `name` itself
 // when an entry has exactly its bytes. fnfErr when there is none.
-OSErr FindName(const std::string& folder, const std::string& name, std::string* onDisk);
+OSErr FindName(const std::string &folder, const std::string &name, std::string *onDisk);
 
 // An entry of `folder` other than `name`'s own bytes that is equivalent to
 // it, for the duplicate-name check of creation: fnfErr when there is none.
-OSErr FindEquivalentName(const std::string& folder, const std::string& name, std::string* onDisk);
+OSErr FindEquivalentName(const std::string &folder, const std::string &name, std::string *onDisk);
 
 // `path` with every component that names nothing by its bytes replaced by
 // the equivalent name on disk; fnfErr when some component has none.
-OSErr FindPath(const std::string& path, std::string* onDisk);
+OSErr FindPath(const std::string &path, std::string *onDisk);
 
 // Where the AppleDouble sidecar of the file at `path` is: "._<leaf>" beside
 // it, or an equivalent spelling of that name already on disk.
-std::string SidecarPath(const std::string& path);
+std::string SidecarPath(const std::string &path);
 
 }  // namespace fm

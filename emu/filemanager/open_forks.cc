@@ -21,20 +21,20 @@ constexpr std::chrono::microseconds kSpinBeforeSleep{50};
 constexpr SInt16 kReadTrap = 0;
 constexpr SInt16 kWriteTrap = 1;
 
-void StoreResult(FSForkIOParam* pb, OSErr result) {
-  std::atomic_ref<OSErr>(const_cast<OSErr&>(pb->ioResult)).store(result, std::memory_order_release);
+void StoreResult(FSForkIOParam *pb, OSErr result) {
+  std::atomic_ref<OSErr>(const_cast<OSErr &>(pb->ioResult)).store(result, std::memory_order_release);
 }
 
 }  // namespace
 
-OpenForks& OpenForks::Get() {
-  static OpenForks* forks = new OpenForks;  // the worker may outlive static destructors
+OpenForks &OpenForks::Get() {
+  static OpenForks *forks = new OpenForks;  // the worker may outlive static destructors
   return *forks;
 }
 
 OpenForks::OpenForks() : paths_(static_cast<size_t>(kMaxRefNum) + 1) {}
 
-OSErr OpenForks::Open(const Object& file, ForkKind kind, SInt8 permission, FSIORefNum* refnum) {
+OSErr OpenForks::Open(const Object &file, ForkKind kind, SInt8 permission, FSIORefNum *refnum) {
   bool read = (permission & fsRdPerm) != 0;
   bool write = (permission & fsWrPerm) != 0;
   std::lock_guard<std::mutex> lock(mu_);
@@ -70,21 +70,21 @@ OSErr OpenForks::Open(const Object& file, ForkKind kind, SInt8 permission, FSIOR
   return noErr;
 }
 
-AccessPath* OpenForks::FindLocked(FSIORefNum refnum) const {
+AccessPath *OpenForks::FindLocked(FSIORefNum refnum) const {
   if (refnum <= 0) return nullptr;
-  AccessPath* path = paths_[refnum].get();
+  AccessPath *path = paths_[refnum].get();
   return path == nullptr || path->closing ? nullptr : path;
 }
 
-OSErr OpenForks::Lookup(FSIORefNum refnum, ForkKind* kind) {
+OSErr OpenForks::Lookup(FSIORefNum refnum, ForkKind *kind) {
   std::lock_guard<std::mutex> lock(mu_);
-  AccessPath* path = FindLocked(refnum);
+  AccessPath *path = FindLocked(refnum);
   if (path == nullptr) return rfNumErr;
   *kind = path->fork->kind();
   return noErr;
 }
 
-OSErr OpenForks::NextAfter(FSIORefNum after, FSIORefNum* refnum) {
+OSErr OpenForks::NextAfter(FSIORefNum after, FSIORefNum *refnum) {
   std::lock_guard<std::mutex> lock(mu_);
   for (FSIORefNum candidate = std::max<FSIORefNum>(after, 0); candidate < kMaxRefNum;) {
     ++candidate;
@@ -96,11 +96,11 @@ OSErr OpenForks::NextAfter(FSIORefNum after, FSIORefNum* refnum) {
   return errFSNoMoreItems;
 }
 
-OSErr OpenForks::Enter(FSIORefNum refnum, AccessPath** out, std::unique_lock<std::mutex>* io) {
+OSErr OpenForks::Enter(FSIORefNum refnum, AccessPath **out, std::unique_lock<std::mutex> *io) {
   std::unique_lock<std::mutex> lock(mu_);
-  AccessPath* path = FindLocked(refnum);
+  AccessPath *path = FindLocked(refnum);
   if (path == nullptr) return rfNumErr;
-  Fork& fork = *path->fork;
+  Fork &fork = *path->fork;
   if (fork.completed < fork.submitted) WaitTurnLocked(path, fork.submitted, lock);
   // Taken before the table lock is let go, so that Close, which takes io
   // after unlisting the path, cannot free the path under the caller.
@@ -109,7 +109,7 @@ OSErr OpenForks::Enter(FSIORefNum refnum, AccessPath** out, std::unique_lock<std
   return noErr;
 }
 
-void OpenForks::WaitTurnLocked(AccessPath* path, uint64_t target, std::unique_lock<std::mutex>& lock) {
+void OpenForks::WaitTurnLocked(AccessPath *path, uint64_t target, std::unique_lock<std::mutex> &lock) {
   ++path->inflight;
   while (path->fork->completed < target) {
     ReleaseHeldLocked();
@@ -121,7 +121,7 @@ void OpenForks::WaitTurnLocked(AccessPath* path, uint64_t target, std::unique_lo
 
 OSErr OpenForks::Close(FSIORefNum refnum) {
   std::unique_lock<std::mutex> lock(mu_);
-  AccessPath* found = FindLocked(refnum);
+  AccessPath *found = FindLocked(refnum);
   if (found == nullptr) return rfNumErr;
   found->closing = true;
   while (found->inflight > 0) {
@@ -135,7 +135,7 @@ OSErr OpenForks::Close(FSIORefNum refnum) {
   {
     // Waits for a synchronous call that found the path before it closed.
     std::lock_guard<std::mutex> io(fork->io);
-    auto& all = fork->paths;
+    auto &all = fork->paths;
     all.erase(std::remove(all.begin(), all.end(), path.get()), all.end());
     last = all.empty();
   }
@@ -148,7 +148,7 @@ int32_t OpenForks::PathCount() {
   return pathCount_;
 }
 
-bool OpenForks::IsOpenLocked(const FileStat& file) const {
+bool OpenForks::IsOpenLocked(const FileStat &file) const {
   return forks_.count(ForkKey{file.dev, file.ino, ForkKind::kData}) != 0 ||
          forks_.count(ForkKey{file.dev, file.ino, ForkKind::kResource}) != 0;
 }
@@ -159,9 +159,9 @@ void OpenForks::ReleaseHeldLocked() {
   changed_.notify_all();
 }
 
-OSErr OpenForks::Submit(FSForkIOParam* pb, bool write, Call call) {
+OSErr OpenForks::Submit(FSForkIOParam *pb, bool write, Call call) {
   std::lock_guard<std::mutex> lock(mu_);
-  AccessPath* path = FindLocked(pb->forkRefNum);
+  AccessPath *path = FindLocked(pb->forkRefNum);
   if (path == nullptr) return rfNumErr;
   OSErr err = CheckTransfer(*path, write, *pb);
   if (err != noErr) return err;
@@ -189,7 +189,7 @@ OSErr OpenForks::Submit(FSForkIOParam* pb, bool write, Call call) {
   return noErr;
 }
 
-FSForkIOParam* OpenForks::Next() {
+FSForkIOParam *OpenForks::Next() {
   std::unique_lock<std::mutex> lock(mu_);
   if (head_ == nullptr) {
     // Waking from the condition variable takes tens of microseconds, as
@@ -204,21 +204,21 @@ FSForkIOParam* OpenForks::Next() {
     lock.lock();
   }
   changed_.wait(lock, [this] { return head_ != nullptr && !held_; });
-  FSForkIOParam* pb = head_;
-  head_ = static_cast<FSForkIOParam*>(pb->qLink);
+  FSForkIOParam *pb = head_;
+  head_ = static_cast<FSForkIOParam *>(pb->qLink);
   if (head_ == nullptr) tail_ = nullptr;
   return pb;
 }
 
-AccessPath& OpenForks::PathOf(const FSForkIOParam& pb) { return *static_cast<AccessPath*>(pb.reserved1); }
+AccessPath &OpenForks::PathOf(const FSForkIOParam &pb) { return *static_cast<AccessPath *>(pb.reserved1); }
 
-bool OpenForks::IsWrite(const FSForkIOParam& pb) { return pb.ioTrap == kWriteTrap; }
+bool OpenForks::IsWrite(const FSForkIOParam &pb) { return pb.ioTrap == kWriteTrap; }
 
-OSErr OpenForks::InjectedOf(const FSForkIOParam& pb) { return pb.reserved2; }
+OSErr OpenForks::InjectedOf(const FSForkIOParam &pb) { return pb.reserved2; }
 
-void OpenForks::Complete(FSForkIOParam* pb, OSErr result, uint32_t actualCount) {
+void OpenForks::Complete(FSForkIOParam *pb, OSErr result, uint32_t actualCount) {
   std::lock_guard<std::mutex> lock(mu_);
-  AccessPath& path = PathOf(*pb);
+  AccessPath &path = PathOf(*pb);
   // The block goes back to its owner with the release store of ioResult.
   pb->actualCount = actualCount;
   StoreResult(pb, result);

@@ -25,40 +25,38 @@ struct AccessPath {
   // Asynchronous requests pending and synchronous calls waiting their turn
   // (OpenForks lock): the path stays allocated until they are done.
   int32_t inflight = 0;
-  bool closing = false;         // FSCloseFork is waiting for them (OpenForks lock)
+  bool closing = false;  // FSCloseFork is waiting for them (OpenForks lock)
 
   bool CanRead() const { return (permission & fsRdPerm) != 0; }
   bool CanWrite() const { return (permission & fsWrPerm) != 0; }
 };
 
 // The fork a fault names for a call on a fork of this kind.
-inline int32_t FaultFork(ForkKind kind) {
-  return kind == ForkKind::kData ? kFMTestDataFork : kFMTestResourceFork;
-}
+inline int32_t FaultFork(ForkKind kind) { return kind == ForkKind::kData ? kFMTestDataFork : kFMTestResourceFork; }
 
 class OpenForks {
  public:
-  static OpenForks& Get();
+  static OpenForks &Get();
 
   // Opens a path with the given (fsRdPerm, fsWrPerm or fsRdWrPerm) access.
-  OSErr Open(const Object& file, ForkKind kind, SInt8 permission, FSIORefNum* refnum);
+  OSErr Open(const Object &file, ForkKind kind, SInt8 permission, FSIORefNum *refnum);
   // Finds which fork an open path is on, without waiting (rfNumErr when
   // there is no such path).
-  OSErr Lookup(FSIORefNum refnum, ForkKind* kind);
+  OSErr Lookup(FSIORefNum refnum, ForkKind *kind);
   // The open path with the smallest reference number above after, without
   // waiting (errFSNoMoreItems when there is none).
-  OSErr NextAfter(FSIORefNum after, FSIORefNum* refnum);
+  OSErr NextAfter(FSIORefNum after, FSIORefNum *refnum);
   // Finds an open path for a synchronous call, which takes its turn: waits
   // until every asynchronous request submitted on the path's fork before
   // the call is complete. Returns with the fork's io lock held in *io, which
   // keeps the path open until the caller lets go of it.
-  OSErr Enter(FSIORefNum refnum, AccessPath** path, std::unique_lock<std::mutex>* io);
+  OSErr Enter(FSIORefNum refnum, AccessPath **path, std::unique_lock<std::mutex> *io);
   // Waits for the path's requests, then closes it.
   OSErr Close(FSIORefNum refnum);
   // Runs remove() unless a fork of the file is open (fBsyErr), holding the
   // lock so that no fork opens meanwhile.
   template <typename F>
-  OSErr UnlessOpen(const FileStat& file, F remove) {
+  OSErr UnlessOpen(const FileStat &file, F remove) {
     std::lock_guard<std::mutex> lock(mu_);
     return IsOpenLocked(file) ? OSErr{fBsyErr} : remove();
   }
@@ -67,15 +65,15 @@ class OpenForks {
   // Checks an asynchronous transfer on pb's path, consults the faults as
   // call, and queues it with ioResult 1. A refusal is returned, not queued.
   // The queue runs through the blocks' qLink, so queueing allocates nothing.
-  OSErr Submit(FSForkIOParam* pb, bool write, Call call);
+  OSErr Submit(FSForkIOParam *pb, bool write, Call call);
   // Blocks until a request may run and takes it (the worker's side).
-  FSForkIOParam* Next();
+  FSForkIOParam *Next();
   // What the worker needs of a queued block.
-  static AccessPath& PathOf(const FSForkIOParam& pb);
-  static bool IsWrite(const FSForkIOParam& pb);
-  static OSErr InjectedOf(const FSForkIOParam& pb);
+  static AccessPath &PathOf(const FSForkIOParam &pb);
+  static bool IsWrite(const FSForkIOParam &pb);
+  static OSErr InjectedOf(const FSForkIOParam &pb);
   // Stores the outcome in the request's block and accounts for it.
-  void Complete(FSForkIOParam* pb, OSErr result, uint32_t actualCount);
+  void Complete(FSForkIOParam *pb, OSErr result, uint32_t actualCount);
   void SetHeld(bool held);
   int32_t PendingCount();
 
@@ -83,11 +81,11 @@ class OpenForks {
   using ForkKey = std::tuple<uint64_t, uint64_t, ForkKind>;
   OpenForks();
   // The open path numbered refnum, or null; closing paths are not found.
-  AccessPath* FindLocked(FSIORefNum refnum) const;
+  AccessPath *FindLocked(FSIORefNum refnum) const;
   // Waits, with the path pinned, until the fork's requests up to target
   // are complete.
-  void WaitTurnLocked(AccessPath* path, uint64_t target, std::unique_lock<std::mutex>& lock);
-  bool IsOpenLocked(const FileStat& file) const;
+  void WaitTurnLocked(AccessPath *path, uint64_t target, std::unique_lock<std::mutex> &lock);
+  bool IsOpenLocked(const FileStat &file) const;
   // Lets held requests run when a caller must wait for them.
   void ReleaseHeldLocked();
 
@@ -99,8 +97,8 @@ class OpenForks {
   std::map<ForkKey, std::shared_ptr<Fork>> forks_;
   FSIORefNum nextRefNum_ = 1;
   // Queued requests, oldest first, linked through qLink.
-  FSForkIOParam* head_ = nullptr;
-  FSForkIOParam* tail_ = nullptr;
+  FSForkIOParam *head_ = nullptr;
+  FSForkIOParam *tail_ = nullptr;
   int32_t pending_ = 0;
   // Counts submissions, for the worker to watch without the lock.
   std::atomic<uint64_t> submissions_{0};

@@ -23,17 +23,17 @@ struct FileStat {
   bool IsDirectory() const;
   bool IsRegular() const;
   // Same object: same device, inode and, where both are known, birth time.
-  bool SameObject(const FileStat& other) const;
+  bool SameObject(const FileStat &other) const;
 };
 
 // Each gives noErr or the mapped errno.
-OSErr StatPath(const char* path, FileStat* st);
-OSErr StatFd(int fd, FileStat* st);
+OSErr StatPath(const char *path, FileStat *st);
+OSErr StatFd(int fd, FileStat *st);
 
 // Reads up to count bytes at offset, stopping early only at the end of the
 // file; *done says how many arrived.
-OSErr PreadFull(int fd, void* buf, uint64_t count, int64_t offset, uint64_t* done);
+OSErr PreadFull(int fd, void *buf, uint64_t count, int64_t offset, uint64_t *done);
 // Writes count bytes at offset; *done says how many were written.
-OSErr PwriteFull(int fd, const void* buf, uint64_t count, int64_t offset, uint64_t* done);
+OSErr PwriteFull(int fd, const void *buf, uint64_t count, int64_t offset, uint64_t *done);
 
 }  // namespace fm

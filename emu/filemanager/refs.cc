@@ -30,11 +30,10 @@ struct Entry {
 
 class RefTable {
  public:
-  uint32_t Intern(const std::string& path, const FileStat& st) {
+  uint32_t Intern(const std::string &path, const FileStat &st) {
     std::lock_guard<std::mutex> lock(mu_);
     auto found = byPath_.find(path);
-    if (found != byPath_.end() && !entries_[found->second].removed &&
-        entries_[found->second].st.SameObject(st))
+    if (found != byPath_.end() && !entries_[found->second].removed && entries_[found->second].st.SameObject(st))
       return found->second;
     uint32_t index = static_cast<uint32_t>(entries_.size());
     entries_.push_back({path, st, false});
@@ -42,7 +41,7 @@ class RefTable {
     return index;
   }
 
-  void Forget(const std::string& path) {
+  void Forget(const std::string &path) {
     std::lock_guard<std::mutex> lock(mu_);
     auto found = byPath_.find(path);
     if (found == byPath_.end()) return;
@@ -50,7 +49,7 @@ class RefTable {
     byPath_.erase(found);
   }
 
-  bool Lookup(uint32_t index, Entry* entry) {
+  bool Lookup(uint32_t index, Entry *entry) {
     std::lock_guard<std::mutex> lock(mu_);
     if (index >= entries_.size()) return false;
     *entry = entries_[index];
@@ -63,67 +62,66 @@ class RefTable {
   std::unordered_map<std::string, uint32_t> byPath_;
 };
 
-RefTable& Table() {
-  static RefTable* table = new RefTable;  // outlives every caller at exit
+RefTable &Table() {
+  static RefTable *table = new RefTable;  // outlives every caller at exit
   return *table;
 }
 
 }  // namespace
 
-void MakeRef(const std::string& path, const FileStat& st, FSRef* ref) {
+void MakeRef(const std::string &path, const FileStat &st, FSRef *ref) {
   RefBits bits = {kRefMagic, Table().Intern(path, st), st.dev, st.ino};
   memset(ref, 0, sizeof(*ref));
   memcpy(ref->hidden, &bits, sizeof(bits));
 }
 
-OSErr ResolveRef(const FSRef* ref, Object* object) {
+OSErr ResolveRef(const FSRef *ref, Object *object) {
   if (ref == nullptr) return paramErr;
   RefBits bits;
   memcpy(&bits, ref->hidden, sizeof(bits));
   Entry entry;
-  if (bits.magic != kRefMagic || !Table().Lookup(bits.index, &entry) ||
-      entry.st.dev != bits.dev || entry.st.ino != bits.ino)
+  if (bits.magic != kRefMagic || !Table().Lookup(bits.index, &entry) || entry.st.dev != bits.dev ||
+      entry.st.ino != bits.ino)
     return errFSBadFSRef;
   FileStat now;
-  if (entry.removed || StatPath(entry.path.c_str(), &now) != noErr || !now.SameObject(entry.st))
-    return fnfErr;
+  if (entry.removed || StatPath(entry.path.c_str(), &now) != noErr || !now.SameObject(entry.st)) return fnfErr;
   object->path = std::move(entry.path);
   object->st = now;
   return noErr;
 }
 
-void ForgetRemoved(const std::string& path) { Table().Forget(path); }
+void ForgetRemoved(const std::string &path) { Table().Forget(path); }
 
-std::string ParentPath(const std::string& path) {
+std::string ParentPath(const std::string &path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string LeafName(const std::string& path) {
+std::string LeafName(const std::string &path) {
   if (path == "/") return path;
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
+std::string JoinPath(const std::string &folder, const std::string &name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-bool IsVolumeRoot(const Object& object) {
+bool IsVolumeRoot(const Object &object) {
   if (object.path == "/") return true;
   if (!object.st.IsDirectory()) return false;
   FileStat parent;
   return StatPath(ParentPath(object.path).c_str(), &parent) == noErr && parent.dev != object.st.dev;
 }
 
-uint32_t NodeId(const Object& object) {
+uint32_t NodeId(const Object &object) {
   if (IsVolumeRoot(object)) return fsRtDirID;
   uint32_t id = static_cast<uint32_t>(object.st.ino);
   return id < kFirstUserId ? id | 0x80000000u : id;
 }
 
-uint32_t ParentNodeId(const Object& object) {
+uint32_t ParentNodeId(const Object &object) {
   if (IsVolumeRoot(object)) return kParentOfRootId;
   Object parent;
   parent.path = ParentPath(object.path);

@@ -28,28 +28,28 @@ struct Object {
 };
 
 // Fills ref for the object at an absolute path with the given identity.
-void MakeRef(const std::string& path, const FileStat& st, FSRef* ref);
+void MakeRef(const std::string &path, const FileStat &st, FSRef *ref);
 
 // Checks ref and finds its object: paramErr (null), errFSBadFSRef, fnfErr.
-OSErr ResolveRef(const FSRef* ref, Object* object);
+OSErr ResolveRef(const FSRef *ref, Object *object);
 
 // Marks the object deleted from path gone for every reference made to it.
-void ForgetRemoved(const std::string& path);
+void ForgetRemoved(const std::string &path);
 
 // The folder holding path and the last component of path ("/" for "/").
-std::string ParentPath(const std::string& path);
-std::string LeafName(const std::string& path);
-std::string JoinPath(const std::string& folder, const std::string& name);
+std::string ParentPath(const std::string &path);
+std::string LeafName(const std::string &path);
+std::string JoinPath(const std::string &folder, const std::string &name);
 
 // The root folder of a volume: "/" or a mount point.
-bool IsVolumeRoot(const Object& object);
+bool IsVolumeRoot(const Object &object);
 
 // The object's 32-bit node ID: fsRtDirID (2) for a volume root, else its
 // inode number's low 32 bits, moved out of the reserved IDs below 16 (which
 // HFS keeps for itself and which would make a non-root look like a root).
-uint32_t NodeId(const Object& object);
+uint32_t NodeId(const Object &object);
 
 // The parent folder's node ID; 1 (the parent of every root) for a root.
-uint32_t ParentNodeId(const Object& object);
+uint32_t ParentNodeId(const Object &object);
 
 }  // namespace fm

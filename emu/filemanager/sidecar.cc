@@ -7,7 +7,7 @@
 
 namespace fm {
 
-OSErr OpenSidecar(const std::string& sidecarPath, int flags, int* fd, appledouble::Layout* layout) {
+OSErr OpenSidecar(const std::string &sidecarPath, int flags, int *fd, appledouble::Layout *layout) {
   *fd = open(sidecarPath.c_str(), flags | O_CLOEXEC);
   if (*fd < 0) {
     *layout = appledouble::Layout();
@@ -21,9 +21,8 @@ OSErr OpenSidecar(const std::string& sidecarPath, int flags, int* fd, appledoubl
   return err;
 }
 
-OSErr CreateSidecar(const std::string& sidecarPath,
-                    const uint8_t finderInfo[appledouble::kFinderInfoSize], int* fd,
-                    appledouble::Layout* layout) {
+OSErr CreateSidecar(const std::string &sidecarPath, const uint8_t finderInfo[appledouble::kFinderInfoSize], int *fd,
+                    appledouble::Layout *layout) {
   *fd = open(sidecarPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (*fd < 0) return LastErrnoToOSErr();
   OSErr err = appledouble::WriteFresh(*fd, finderInfo, layout);
@@ -35,7 +34,7 @@ OSErr CreateSidecar(const std::string& sidecarPath,
   return err;
 }
 
-int64_t ResourcePhysicalSize(const FileStat& sidecar, const appledouble::Layout& layout) {
+int64_t ResourcePhysicalSize(const FileStat &sidecar, const appledouble::Layout &layout) {
   int64_t block = sidecar.blksize > 0 ? sidecar.blksize : 512;
   int64_t allocated = sidecar.blocks * 512;
   int64_t firstBlock = layout.resourceOffset / block * block;

@@ -9,37 +9,31 @@ constexpr UInt16 kCacheHintMask = 0x0004 | 0x0020 | 0x0040;
 
 }  // namespace
 
-OSErr ResolvePosition(UInt16 positionMode, SInt64 offset, const AccessPath& path, int64_t* position) {
+OSErr ResolvePosition(UInt16 positionMode, SInt64 offset, const AccessPath &path, int64_t *position) {
   if ((positionMode & ~(kPositionModeMask | kCacheHintMask)) != 0) return errFSBadPosMode;
   int64_t base = 0;
   switch (positionMode & kPositionModeMask) {
-    case fsAtMark:
-      *position = path.mark;
-      return noErr;
-    case fsFromStart:
-      *position = offset;
-      return noErr;
+    case fsAtMark: *position = path.mark; return noErr;
+    case fsFromStart: *position = offset; return noErr;
     case fsFromLEOF: {
       OSErr err = path.fork->LogicalSize(&base);
       if (err != noErr) return err;
       break;
     }
-    case fsFromMark:
-      base = path.mark;
-      break;
+    case fsFromMark: base = path.mark; break;
   }
   return __builtin_add_overflow(base, offset, position) ? posErr : noErr;
 }
 
-OSErr CheckTransfer(const AccessPath& path, bool write, const FSForkIOParam& pb) {
+OSErr CheckTransfer(const AccessPath &path, bool write, const FSForkIOParam &pb) {
   if (write ? !path.CanWrite() : !path.CanRead()) return write ? wrPermErr : afpAccessDenied;
   if (pb.buffer == nullptr && pb.requestCount > 0) return paramErr;
   return noErr;
 }
 
-OSErr Transfer(AccessPath& path, bool write, const FSForkIOParam& pb, uint32_t* actualCount) {
+OSErr Transfer(AccessPath &path, bool write, const FSForkIOParam &pb, uint32_t *actualCount) {
   *actualCount = 0;
-  Fork& fork = *path.fork;
+  Fork &fork = *path.fork;
   int64_t pos = 0;
   OSErr err = ResolvePosition(pb.positionMode, pb.positionOffset, path, &pos);
   if (err != noErr) return err;

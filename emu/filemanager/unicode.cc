@@ -10,7 +10,7 @@ constexpr uint32_t kReplacement = 0xFFFD;
 bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-void AppendUtf8(uint32_t cp, std::string* out) {
+void AppendUtf8(uint32_t cp, std::string *out) {
   if (cp < 0x80) {
     out->push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -30,7 +30,7 @@ void AppendUtf8(uint32_t cp, std::string* out) {
 
 // Decodes one code point from s at *i, moving *i past it; malformed or
 // overlong sequences and encoded surrogates give U+FFFD for their first byte.
-uint32_t DecodeUtf8(std::string_view s, size_t* i) {
+uint32_t DecodeUtf8(std::string_view s, size_t *i) {
   auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
   uint8_t b0 = byte(*i);
   if (b0 < 0x80) {
@@ -62,7 +62,7 @@ uint32_t DecodeUtf8(std::string_view s, size_t* i) {
 
 }  // namespace
 
-bool Utf16ToUtf8(const UniChar* units, size_t n, std::string* out) {
+bool Utf16ToUtf8(const UniChar *units, size_t n, std::string *out) {
   for (size_t i = 0; i < n; ++i) {
     uint32_t u = units[i];
     if (IsHighSurrogate(u)) {
@@ -77,7 +77,7 @@ bool Utf16ToUtf8(const UniChar* units, size_t n, std::string* out) {
   return true;
 }
 
-bool Utf8ToHFSUniStr255(std::string_view utf8, HFSUniStr255* name) {
+bool Utf8ToHFSUniStr255(std::string_view utf8, HFSUniStr255 *name) {
   size_t n = 0;
   constexpr size_t kCapacity = sizeof(name->unicode) / sizeof(name->unicode[0]);
   for (size_t i = 0; i < utf8.size();) {

@@ -223,8 +223,8 @@ Value TakeHandle(Core &core, const Type &declared, void *handle, const MemberNam
   const ClassRecord *actual = ClassOfHandle(v);
   const ClassRecord *target = core.FindClass(declared.className);
   if (!target || !(actual->IsA(target) || target->IsA(actual))) {
-    *error = what.text() + " gave an instance of " + actual->info.name + " where " + declared.className +
-             " was declared";
+    *error =
+        what.text() + " gave an instance of " + actual->info.name + " where " + declared.className + " was declared";
     return Value();
   }
   return v;
@@ -242,8 +242,7 @@ Value FromResult(Core &core, const Type &type, const Result &r, const MemberName
 
 // Calls a prepared plugin function with a value for every parameter; ByRef
 // ones come back updated. An exception the plugin raises stays pending.
-Value Invoke(Core &core, const Callable &c, void *receiver, Value *args, const MemberName &what,
-             std::string *error) {
+Value Invoke(Core &core, const Callable &c, void *receiver, Value *args, const MemberName &what, std::string *error) {
   const Signature &signature = c.method->signature;
   size_t n = signature.params.size();
   Scratch<Slot> slots(n + 1);
@@ -511,7 +510,8 @@ CallResult InvokeBound(const BoundCall &site, const Value &receiver, std::span<V
     result.error = Incompatible({site.callable}, ArgumentList(args), what);
   } else if (site.defaults.empty()) {
     void *self = site.receiverKind == Kind::Object ? static_cast<void *>(ObjectOf(receiver)) : receiver.handle();
-    Guarded(*core, &result, [&] { result.value = Invoke(*core, *site.callable, self, args.data(), what, &result.error); });
+    Guarded(*core, &result,
+            [&] { result.value = Invoke(*core, *site.callable, self, args.data(), what, &result.error); });
   } else {
     // The given values and the defaults side by side, for the call's length.
     void *self = site.receiverKind == Kind::Object ? static_cast<void *>(ObjectOf(receiver)) : receiver.handle();
@@ -520,7 +520,8 @@ CallResult InvokeBound(const BoundCall &site, const Value &receiver, std::span<V
     for (size_t i = given; i < signature.params.size(); ++i) {
       all.push_back(DefaultOf(*core, signature.params[i].type, site.defaults[i - given]));
     }
-    Guarded(*core, &result, [&] { result.value = Invoke(*core, *site.callable, self, all.data(), what, &result.error); });
+    Guarded(*core, &result,
+            [&] { result.value = Invoke(*core, *site.callable, self, all.data(), what, &result.error); });
     std::move(all.begin(), all.begin() + static_cast<ptrdiff_t>(given), args.begin());
   }
   return result;
@@ -543,8 +544,8 @@ CallResult CallMethod(Core &core, const Value &receiver, std::string_view method
                   chosen);
 }
 
-CallResult CallExtensionMethod(Core &core, std::string_view hostClass, const Value &receiver,
-                               std::string_view method, std::vector<Value> args, const MethodInfo *chosen) {
+CallResult CallExtensionMethod(Core &core, std::string_view hostClass, const Value &receiver, std::string_view method,
+                               std::vector<Value> args, const MethodInfo *chosen) {
   MemberName what{hostClass, method};
   Type type = *ParseType(hostClass, nullptr);
   const void *scope = ExtensionScope(core, hostClass);
@@ -559,8 +560,8 @@ CallResult CallExtensionMethod(Core &core, std::string_view hostClass, const Val
                   chosen);
 }
 
-CallResult CallSharedMethod(Core &core, std::string_view className, std::string_view method,
-                            std::vector<Value> args, const MethodInfo *chosen) {
+CallResult CallSharedMethod(Core &core, std::string_view className, std::string_view method, std::vector<Value> args,
+                            const MethodInfo *chosen) {
   const ClassRecord *cls = core.FindClass(className);
   if (!cls) {
     CallResult result;

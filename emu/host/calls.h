@@ -17,10 +17,10 @@ namespace hostemu::detail {
 // With `chosen`, the overload the caller picked: the values need only fit it.
 CallResult CallMethod(Core &core, const Value &receiver, std::string_view method, std::vector<Value> args,
                       const MethodInfo *chosen);
-CallResult CallExtensionMethod(Core &core, std::string_view hostClass, const Value &receiver,
-                               std::string_view method, std::vector<Value> args, const MethodInfo *chosen);
-CallResult CallSharedMethod(Core &core, std::string_view className, std::string_view method,
-                            std::vector<Value> args, const MethodInfo *chosen);
+CallResult CallExtensionMethod(Core &core, std::string_view hostClass, const Value &receiver, std::string_view method,
+                               std::vector<Value> args, const MethodInfo *chosen);
+CallResult CallSharedMethod(Core &core, std::string_view className, std::string_view method, std::vector<Value> args,
+                            const MethodInfo *chosen);
 CallResult GetProperty(Core &core, const Value &object, std::string_view property);
 CallResult SetProperty(Core &core, const Value &object, std::string_view property, Value value);
 

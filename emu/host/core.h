@@ -175,8 +175,7 @@ class Core {
     return reinterpret_cast<uint8_t *>(o) + level->info.dataOffset;
   }
   // A property by name in a class chain, with the class that declares it.
-  const PropertyRecord *FindProperty(const ClassRecord *cls, std::string_view name,
-                                     const ClassRecord **owner) const;
+  const PropertyRecord *FindProperty(const ClassRecord *cls, std::string_view name, const ClassRecord **owner) const;
 
   // The host's standard accessor: the value at the property's parameter
   // offset in the data of the class that declares it.

@@ -152,8 +152,8 @@ std::optional<Type> ParseType(std::string_view text, std::string *error) {
     const char *name;
     Kind kind;
   } kBuiltIn[] = {
-      {"Integer", Kind::Integer},         {"Int32", Kind::Integer}, {"Int64", Kind::Int64},
-      {"Boolean", Kind::Boolean},         {"String", Kind::String}, {"MemoryBlock", Kind::MemoryBlock},
+      {"Integer", Kind::Integer},       {"Int32", Kind::Integer}, {"Int64", Kind::Int64},
+      {"Boolean", Kind::Boolean},       {"String", Kind::String}, {"MemoryBlock", Kind::MemoryBlock},
       {"FolderItem", Kind::FolderItem},
   };
   if (text.empty() || !IsIdentStart(text[0])) {
@@ -235,16 +235,18 @@ std::optional<DefaultValue> ParseDefault(const Type &type, std::string_view text
     case Kind::Int64: {
       std::optional<int64_t> number = ParseIntegerLiteral(text);
       if (!number) return fail("not an integer: " + std::string(text));
-      if (type.kind == Kind::Integer && (*number < std::numeric_limits<int32_t>::min() ||
-                                         *number > std::numeric_limits<int32_t>::max())) {
+      if (type.kind == Kind::Integer &&
+          (*number < std::numeric_limits<int32_t>::min() || *number > std::numeric_limits<int32_t>::max())) {
         return fail("out of the Integer range: " + std::string(text));
       }
       value.number = *number;
       return value;
     }
     case Kind::Boolean:
-      if (SameName(text, "True")) value.number = 1;
-      else if (!SameName(text, "False")) return fail("not a Boolean: " + std::string(text));
+      if (SameName(text, "True"))
+        value.number = 1;
+      else if (!SameName(text, "False"))
+        return fail("not a Boolean: " + std::string(text));
       return value;
     case Kind::String: {
       if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
@@ -267,8 +269,7 @@ std::optional<DefaultValue> ParseDefault(const Type &type, std::string_view text
       if (!SameName(text, "Nil")) return fail("only Nil can be the default of " + TypeName(type));
       value.isNil = true;
       return value;
-    case Kind::Nil:
-      break;
+    case Kind::Nil: break;
   }
   return fail("no default possible");
 }

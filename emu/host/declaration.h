@@ -28,9 +28,9 @@ bool SameParamTypes(const Signature &a, const Signature &b);
 
 // A parameter default, checked against its type and evaluated.
 struct DefaultValue {
-  int64_t number = 0;      // Integer, Int64, Boolean (0 or 1)
-  std::string text;        // String
-  bool isNil = false;      // object-like types: only Nil is a valid default
+  int64_t number = 0;  // Integer, Int64, Boolean (0 or 1)
+  std::string text;    // String
+  bool isNil = false;  // object-like types: only Nil is a valid default
 };
 std::optional<DefaultValue> ParseDefault(const Type &type, std::string_view text, std::string *error);
 

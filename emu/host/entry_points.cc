@@ -153,8 +153,8 @@ REALstring REALConvertString(REALstring string, uint32_t encoding) {
 RBBoolean PluginGetStringData(REALstring string, uint32_t encoding, REALstringData *record) {
   Core *core = Enter(EP::PluginGetStringData);
   HostString *s;
-  if (!core || core->ShouldFail(EP::PluginGetStringData) ||
-      !Check(core, string, AsString, "PluginGetStringData", &s) || !s || !record) {
+  if (!core || core->ShouldFail(EP::PluginGetStringData) || !Check(core, string, AsString, "PluginGetStringData", &s) ||
+      !s || !record) {
     return false;
   }
   // Bytes asked for as they are stored are copied once, straight from the
@@ -214,8 +214,9 @@ void PluginDisposeStringData(REALstringData *record) {
   uint64_t id = 0;
   if (record) std::memcpy(&id, record->hostPrivate, sizeof id);
   if (!record || !core->RemoveStringData(id, record->data)) {
-    core->Fault("PluginDisposeStringData: given a record that \"PluginGetStringData\" did not fill, "
-                "or one disposed of already");
+    core->Fault(
+        "PluginDisposeStringData: given a record that \"PluginGetStringData\" did not fill, "
+        "or one disposed of already");
     return;
   }
   core->memory().Free(const_cast<void *>(record->data));
@@ -261,8 +262,7 @@ REALmemoryBlock newMemoryBlock(int32_t size) {
 void *memoryBlockGetPtr(REALmemoryBlock block) {
   Core *core = Enter(EP::memoryBlockGetPtr);
   HostBlock *b;
-  if (!core || core->ShouldFail(EP::memoryBlockGetPtr) || !Check(core, block, AsBlock, "memoryBlockGetPtr", &b) ||
-      !b) {
+  if (!core || core->ShouldFail(EP::memoryBlockGetPtr) || !Check(core, block, AsBlock, "memoryBlockGetPtr", &b) || !b) {
     return nullptr;
   }
   return b->bytes();

@@ -13,7 +13,7 @@ enum class EntryPoint {
 #define HOST_ENTRY_POINT_ENUMERATOR(name, signature, failable) name,
   HOST_ENTRY_POINTS(HOST_ENTRY_POINT_ENUMERATOR)
 #undef HOST_ENTRY_POINT_ENUMERATOR
-  Count,
+      Count,
 };
 constexpr size_t kEntryPointCount = static_cast<size_t>(EntryPoint::Count);
 

@@ -34,8 +34,10 @@ struct LiveList {
     ++count;
   }
   void Remove(T *item) {
-    if (item->prev) item->prev->next = item->next;
-    else head = item->next;
+    if (item->prev)
+      item->prev->next = item->next;
+    else
+      head = item->next;
     if (item->next) item->next->prev = item->prev;
     item->prev = item->next = nullptr;
     --count;
@@ -49,8 +51,8 @@ struct LiveList {
 // the record.
 struct HostString {
   REALstringRecord record;  // hostPrivate0 holds kStringMagic
-  int32_t refs;       // every reference, the host's own included
-  int32_t valueRefs;  // the references held by Values: never the plugin's to release
+  int32_t refs;             // every reference, the host's own included
+  int32_t valueRefs;        // the references held by Values: never the plugin's to release
   int32_t locks;
   uint32_t encoding;
   void *storageBlock;  // the storage's own block; null when it follows the record

@@ -102,8 +102,7 @@ int Host::declaredVersion() const { return state_->declaredVersion(); }
 const std::vector<std::string> &Host::diagnostics() const { return state_->diagnostics(); }
 
 Value Host::NewString(std::string_view bytes, uint32_t encoding) {
-  return Value::Adopt(Kind::String,
-                      state_->NewString(bytes.data(), static_cast<int32_t>(bytes.size()), encoding));
+  return Value::Adopt(Kind::String, state_->NewString(bytes.data(), static_cast<int32_t>(bytes.size()), encoding));
 }
 
 std::string Host::StringBytes(const Value &s) const {
@@ -176,7 +175,7 @@ void *Host::InstanceData(const Value &object, std::string_view className) const 
 }
 
 CallResult Host::Call(const Value &receiver, std::string_view method, std::vector<Value> args,
-                       const MethodInfo *chosen) {
+                      const MethodInfo *chosen) {
   return detail::CallMethod(*state_, receiver, method, std::move(args), chosen);
 }
 
@@ -186,7 +185,7 @@ CallResult Host::CallExtension(std::string_view hostClass, const Value &receiver
 }
 
 CallResult Host::CallShared(std::string_view className, std::string_view method, std::vector<Value> args,
-                             const MethodInfo *chosen) {
+                            const MethodInfo *chosen) {
   return detail::CallSharedMethod(*state_, className, method, std::move(args), chosen);
 }
 

@@ -82,8 +82,7 @@ bool ReadLayout(const Record *r, Definition *d, std::string *error) {
   d->destructor = r->destructor;
   return ReadProperties(r->properties, r->propertyCount, "property", &d->properties, error) &&
          ReadMethods(r->methods, r->methodCount, "method", &d->methods, error) &&
-         ReadProperties(r->sharedProperties, r->sharedPropertyCount, "shared property", &d->sharedProperties,
-                        error) &&
+         ReadProperties(r->sharedProperties, r->sharedPropertyCount, "shared property", &d->sharedProperties, error) &&
          ReadMethods(r->sharedMethods, r->sharedMethodCount, "shared method", &d->sharedMethods, error);
 }
 
@@ -231,8 +230,10 @@ bool PrepareMethods(const std::vector<MethodInfo> &methods, bool takesReceiver, 
 bool ReadRegisteredRecord(Core &core, const REALclassDefinition *definition, int declaredVersion,
                           const std::string &where, Definition *d) {
   std::string error;
-  if (!definition) error = "no record";
-  else if (!ReadRecord(definition, declaredVersion, d, &error)) error = "record refused: " + error;
+  if (!definition)
+    error = "no record";
+  else if (!ReadRecord(definition, declaredVersion, d, &error))
+    error = "record refused: " + error;
   if (error.empty()) return true;
   core.Diagnose(where + ": " + error);
   return false;
@@ -373,8 +374,7 @@ std::shared_ptr<const Overloads> Core::CachedOverloads(const void *scope, std::s
   return it == overloads_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<const Overloads> Core::CacheOverloads(const void *scope, std::string_view name,
-                                                      Overloads overloads) {
+std::shared_ptr<const Overloads> Core::CacheOverloads(const void *scope, std::string_view name, Overloads overloads) {
   auto list = std::make_shared<const Overloads>(std::move(overloads));
   overloads_[OverloadKey{scope, std::string(name)}] = list;
   return list;

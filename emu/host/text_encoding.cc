@@ -59,8 +59,8 @@ std::optional<std::string> Transcode(std::string_view bytes, uint32_t from, uint
                                     static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) return std::nullopt;
   std::string out(static_cast<size_t>(unitCount) * 3 + 1, '\0');
-  int32_t byteCount = ucnv_fromUChars(target.get(), out.data(), static_cast<int32_t>(out.size()), units.data(),
-                                      unitCount, &status);
+  int32_t byteCount =
+      ucnv_fromUChars(target.get(), out.data(), static_cast<int32_t>(out.size()), units.data(), unitCount, &status);
   if (U_FAILURE(status)) return std::nullopt;
   out.resize(static_cast<size_t>(byteCount));
   return out;

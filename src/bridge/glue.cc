@@ -96,7 +96,5 @@ bool REALMemoryBlockGetSize(REALmemoryBlock block, int32_t *size) {
 
 void *REALLoadFrameworkMethod(const char *declaration) {
   static REALLoadGlobalMethodProc pLoadGlobalMethod;
-  return CachedEntry(pLoadGlobalMethod, "REALLoadGlobalMethod")
-             ? pLoadGlobalMethod(nullptr, declaration)
-             : nullptr;
+  return CachedEntry(pLoadGlobalMethod, "REALLoadGlobalMethod") ? pLoadGlobalMethod(nullptr, declaration) : nullptr;
 }

@@ -8,5 +8,5 @@
 #include "host_interface.h"
 
 extern REALResolver gResolver;
-extern double rbversion;                  // the host's version number; 0.0 when it reports none
+extern double rbversion;                   // the host's version number; 0.0 when it reports none
 extern int32_t CurrentREALControlVersion;  // the interface version declared to the host

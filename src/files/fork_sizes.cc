@@ -11,8 +11,8 @@ namespace {
 void RaiseFolderitemIsNil() { RaiseException("NilObjectException", "folderitem is nil", 0); }
 
 // All four sizes, 0 for any that cannot be had.
-void FileSize(REALfolderItem item, int64_t *dataPhysical, int64_t *rsrcPhysical,
-              int64_t *dataLogical, int64_t *rsrcLogical) {
+void FileSize(REALfolderItem item, int64_t *dataPhysical, int64_t *rsrcPhysical, int64_t *dataLogical,
+              int64_t *rsrcLogical) {
   *dataPhysical = *rsrcPhysical = *dataLogical = *rsrcLogical = 0;
   if (item == nullptr) {
     RaiseFolderitemIsNil();
@@ -21,8 +21,8 @@ void FileSize(REALfolderItem item, int64_t *dataPhysical, int64_t *rsrcPhysical,
   FSRef ref;
   if (!REALFSRefFromFolderItem(item, &ref, nullptr)) return;
   FSCatalogInfo info{};
-  if (FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags | kFSCatInfoDataSizes | kFSCatInfoRsrcSizes,
-                       &info, nullptr, nullptr, nullptr) != noErr) {
+  if (FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags | kFSCatInfoDataSizes | kFSCatInfoRsrcSizes, &info, nullptr, nullptr,
+                       nullptr) != noErr) {
     return;
   }
   *dataPhysical = static_cast<int64_t>(info.dataPhysicalSize);
@@ -42,9 +42,7 @@ ForkSizes SizesOf(REALfolderItem item) {
 }
 
 // Both sizes come from the same request; the sum wraps as 64-bit numbers do.
-int64_t Sum(int64_t a, int64_t b) {
-  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
+int64_t Sum(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
 
 }  // namespace
 

@@ -7,16 +7,15 @@
 
 namespace {
 
-REALobject OpenLargeBinaryStreamMac(REALfolderItem file, RBBoolean write,
-                                    const HFSUniStr255 &forkName) {
+REALobject OpenLargeBinaryStreamMac(REALfolderItem file, RBBoolean write, const HFSUniStr255 &forkName) {
   FSRef item;
   if (!REALFSRefFromFolderItem(file, &item, nullptr)) return nullptr;
   // No second attempt read-only: a stream opened for writing must be writable.
   return OpenStreamOnFile(item, forkName, write ? fsRdWrPerm : fsRdPerm);
 }
 
-REALobject CreateLargeBinaryStreamMac(REALfolderItem file, REALstring macType,
-                                      REALstring macCreator, const HFSUniStr255 &forkName) {
+REALobject CreateLargeBinaryStreamMac(REALfolderItem file, REALstring macType, REALstring macCreator,
+                                      const HFSUniStr255 &forkName) {
   FSRef parent;
   HFSUniStr255 leafName;
   if (!REALFSRefFromFolderItem(file, &parent, &leafName)) return nullptr;
@@ -46,8 +45,7 @@ REALobject OpenOnItem(REALfolderItem file, RBBoolean write, Fork fork) {
   return OpenLargeBinaryStreamMac(file, write, forkName);
 }
 
-REALobject CreateOnItem(REALfolderItem file, REALstring macType, REALstring macCreator,
-                        Fork fork) {
+REALobject CreateOnItem(REALfolderItem file, REALstring macType, REALstring macCreator, Fork fork) {
   if (file == nullptr) {
     RaiseFileParameterIsNil();
     return nullptr;
@@ -63,12 +61,9 @@ REALobject OpenAsLargeBinaryStreamQZT(REALfolderItem file, RBBoolean write) {
   return OpenOnItem(file, write, Fork::kData);
 }
 
-REALobject OpenAsResStreamQZT(REALfolderItem file, RBBoolean write) {
-  return OpenOnItem(file, write, Fork::kResource);
-}
+REALobject OpenAsResStreamQZT(REALfolderItem file, RBBoolean write) { return OpenOnItem(file, write, Fork::kResource); }
 
-REALobject CreateLargeBinaryStreamQZT(REALfolderItem file, REALstring macType,
-                                      REALstring macCreator) {
+REALobject CreateLargeBinaryStreamQZT(REALfolderItem file, REALstring macType, REALstring macCreator) {
   return CreateOnItem(file, macType, macCreator, Fork::kData);
 }
 

@@ -39,16 +39,15 @@ CFTypeRef DecomposedName(CFStringRef leaf) {
   return name;
 }
 
-REALobject OpenAsLargeBinaryStreamMac_path(REALstring path, RBBoolean write,
-                                           const HFSUniStr255 &forkName) {
+REALobject OpenAsLargeBinaryStreamMac_path(REALstring path, RBBoolean write, const HFSUniStr255 &forkName) {
   rbText text(path);  // a nil path reads as the empty path, which names nothing
   FSRef file;
   if (FSPathMakeRef(PathBytes(text), &file, nullptr) != noErr) return nullptr;
   return OpenStreamOnFile(file, forkName, write ? fsRdWrPerm : fsRdPerm);
 }
 
-REALobject CreateLargeBinaryStreamMac_path(REALstring path, REALstring macType,
-                                           REALstring macCreator, const HFSUniStr255 &forkName) {
+REALobject CreateLargeBinaryStreamMac_path(REALstring path, REALstring macType, REALstring macCreator,
+                                           const HFSUniStr255 &forkName) {
   rbText text(path);
   const UInt8 *bytes = PathBytes(text);
 
@@ -102,8 +101,7 @@ REALobject OpenAsResStreamQZT_path(REALstring path, RBBoolean write) {
   return OpenOnPath(path, write, Fork::kResource);
 }
 
-REALobject CreateLargeBinaryStreamQZT_path(REALstring path, REALstring macType,
-                                           REALstring macCreator) {
+REALobject CreateLargeBinaryStreamQZT_path(REALstring path, REALstring macType, REALstring macCreator) {
   return CreateOnPath(path, macType, macCreator, Fork::kData);
 }
 

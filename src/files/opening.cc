@@ -11,12 +11,9 @@ OSErr GetForkName(Fork fork, HFSUniStr255 *name) {
   return fork == Fork::kData ? FSGetDataForkName(name) : FSGetResourceForkName(name);
 }
 
-void RaiseFileParameterIsNil() {
-  RaiseException("NilObjectException", "file parameter is nil", 0);
-}
+void RaiseFileParameterIsNil() { RaiseException("NilObjectException", "file parameter is nil", 0); }
 
-REALobject OpenStreamOnFile(const FSRef &file, const HFSUniStr255 &forkName, SInt8 permission,
-                            bool *opened) {
+REALobject OpenStreamOnFile(const FSRef &file, const HFSUniStr255 &forkName, SInt8 permission, bool *opened) {
   FSIORefNum forkRef = 0;
   OSErr result = FSOpenFork(&file, forkName.length, forkName.unicode, permission, &forkRef);
   if (opened != nullptr) *opened = result == noErr;
@@ -50,8 +47,8 @@ FinderTypes FinderTypesOf(REALstring macType, REALstring macCreator) {
   return types;
 }
 
-REALobject CreateStreamInFolder(const FSRef &parent, const HFSUniStr255 &leafName,
-                                const FinderTypes &types, const HFSUniStr255 &forkName) {
+REALobject CreateStreamInFolder(const FSRef &parent, const HFSUniStr255 &leafName, const FinderTypes &types,
+                                const HFSUniStr255 &forkName) {
   // The codes reach the file through its Finder info; without them the file
   // is created with no catalog information at all.
   FSCatalogInfo info{};
@@ -64,8 +61,8 @@ REALobject CreateStreamInFolder(const FSRef &parent, const HFSUniStr255 &leafNam
     whichInfo = kFSCatInfoFinderInfo;
   }
   FSRef newFile;
-  if (FSCreateFileUnicode(&parent, leafName.length, leafName.unicode, whichInfo,
-                          types.given ? &info : nullptr, &newFile, nullptr) != noErr) {
+  if (FSCreateFileUnicode(&parent, leafName.length, leafName.unicode, whichInfo, types.given ? &info : nullptr,
+                          &newFile, nullptr) != noErr) {
     return nullptr;
   }
   bool opened = false;

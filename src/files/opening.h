@@ -16,8 +16,7 @@ void RaiseFileParameterIsNil();
 // Opens a fork of an existing file and gives it to a new stream. nil when
 // either step fails, with the fork closed again; *opened (when given) says
 // whether the fork could be opened at all.
-REALobject OpenStreamOnFile(const FSRef &file, const HFSUniStr255 &forkName, SInt8 permission,
-                            bool *opened = nullptr);
+REALobject OpenStreamOnFile(const FSRef &file, const HFSUniStr255 &forkName, SInt8 permission, bool *opened = nullptr);
 
 // The type and creator codes of a file about to be created.
 struct FinderTypes {
@@ -31,5 +30,5 @@ FinderTypes FinderTypesOf(REALstring macType, REALstring macCreator);
 // reading and writing. nil when any step fails: the new file stays on disk
 // when its fork cannot be opened, and is removed again when no stream can be
 // made for it.
-REALobject CreateStreamInFolder(const FSRef &parent, const HFSUniStr255 &leafName,
-                                const FinderTypes &types, const HFSUniStr255 &forkName);
+REALobject CreateStreamInFolder(const FSRef &parent, const HFSUniStr255 &leafName, const FinderTypes &types,
+                                const HFSUniStr255 &forkName);

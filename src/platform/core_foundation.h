@@ -27,20 +27,13 @@ typedef enum CFStringNormalizationForm {
 MAC_EXPORT CFTypeRef CFRetain(CFTypeRef cf);
 MAC_EXPORT void CFRelease(CFTypeRef cf);
 
-MAC_EXPORT CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef alloc,
-                                                        CFIndex maxLength,
-                                                        CFStringRef theString);
-MAC_EXPORT void CFStringNormalize(CFMutableStringRef theString,
-                                  CFStringNormalizationForm theForm);
+MAC_EXPORT CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef alloc, CFIndex maxLength, CFStringRef theString);
+MAC_EXPORT void CFStringNormalize(CFMutableStringRef theString, CFStringNormalizationForm theForm);
 MAC_EXPORT CFIndex CFStringGetLength(CFStringRef theString);
-MAC_EXPORT void CFStringGetCharacters(CFStringRef theString, CFRange range,
-                                      UniChar *buffer);
+MAC_EXPORT void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar *buffer);
 
-MAC_EXPORT CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef allocator,
-                                                            const UInt8 *buffer,
-                                                            CFIndex bufLen,
-                                                            Boolean isDirectory);
+MAC_EXPORT CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef allocator, const UInt8 *buffer,
+                                                            CFIndex bufLen, Boolean isDirectory);
 MAC_EXPORT CFStringRef CFURLCopyLastPathComponent(CFURLRef url);
-MAC_EXPORT CFURLRef CFURLCreateCopyDeletingLastPathComponent(CFAllocatorRef allocator,
-                                                             CFURLRef url);
+MAC_EXPORT CFURLRef CFURLCreateCopyDeletingLastPathComponent(CFAllocatorRef allocator, CFURLRef url);
 MAC_EXPORT Boolean CFURLGetFSRef(CFURLRef url, FSRef *fsRef);

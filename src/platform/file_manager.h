@@ -219,36 +219,28 @@ typedef struct FSForkIOParam {
 
 MAC_EXPORT OSErr FSGetDataForkName(HFSUniStr255 *dataForkName);
 MAC_EXPORT OSErr FSGetResourceForkName(HFSUniStr255 *resourceForkName);
-MAC_EXPORT OSErr FSOpenFork(const FSRef *ref, UniCharCount forkNameLength,
-                            const UniChar *forkName, SInt8 permissions,
+MAC_EXPORT OSErr FSOpenFork(const FSRef *ref, UniCharCount forkNameLength, const UniChar *forkName, SInt8 permissions,
                             FSIORefNum *forkRefNum);
 MAC_EXPORT OSErr FSCloseFork(FSIORefNum forkRefNum);
 MAC_EXPORT OSErr FSFlushFork(FSIORefNum forkRefNum);
-MAC_EXPORT OSErr FSGetForkCBInfo(FSIORefNum desiredRefNum, FSVolumeRefNum volume,
-                                 SInt16 *iterator, FSIORefNum *actualRefNum,
-                                 FSForkInfo *forkInfo, FSRef *ref,
-                                 HFSUniStr255 *outForkName);
+MAC_EXPORT OSErr FSGetForkCBInfo(FSIORefNum desiredRefNum, FSVolumeRefNum volume, SInt16 *iterator,
+                                 FSIORefNum *actualRefNum, FSForkInfo *forkInfo, FSRef *ref, HFSUniStr255 *outForkName);
 MAC_EXPORT OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64 *forkSize);
-MAC_EXPORT OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode,
-                               SInt64 positionOffset);
+MAC_EXPORT OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset);
 MAC_EXPORT OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64 *position);
-MAC_EXPORT OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode,
-                                   SInt64 positionOffset);
-MAC_EXPORT OSErr FSAllocateFork(FSIORefNum forkRefNum, FSAllocationFlags flags,
-                                UInt16 positionMode, SInt64 positionOffset,
-                                UInt64 requestCount, UInt64 *actualCount);
+MAC_EXPORT OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset);
+MAC_EXPORT OSErr FSAllocateFork(FSIORefNum forkRefNum, FSAllocationFlags flags, UInt16 positionMode,
+                                SInt64 positionOffset, UInt64 requestCount, UInt64 *actualCount);
 MAC_EXPORT OSErr PBReadForkSync(FSForkIOParam *paramBlock);
 MAC_EXPORT OSErr PBWriteForkSync(FSForkIOParam *paramBlock);
 // Asynchronous transfers report through paramBlock->ioResult only: positive
 // while pending, then the result code.
 MAC_EXPORT void PBReadForkAsync(FSForkIOParam *paramBlock);
 MAC_EXPORT void PBWriteForkAsync(FSForkIOParam *paramBlock);
-MAC_EXPORT OSErr FSGetCatalogInfo(const FSRef *ref, FSCatalogInfoBitmap whichInfo,
-                                  FSCatalogInfo *catalogInfo, HFSUniStr255 *outName,
-                                  FSSpecPtr fsSpec, FSRef *parentRef);
-MAC_EXPORT OSErr FSCreateFileUnicode(const FSRef *parentRef, UniCharCount nameLength,
-                                     const UniChar *name, FSCatalogInfoBitmap whichInfo,
-                                     const FSCatalogInfo *catalogInfo, FSRef *newRef,
+MAC_EXPORT OSErr FSGetCatalogInfo(const FSRef *ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo *catalogInfo,
+                                  HFSUniStr255 *outName, FSSpecPtr fsSpec, FSRef *parentRef);
+MAC_EXPORT OSErr FSCreateFileUnicode(const FSRef *parentRef, UniCharCount nameLength, const UniChar *name,
+                                     FSCatalogInfoBitmap whichInfo, const FSCatalogInfo *catalogInfo, FSRef *newRef,
                                      FSSpecPtr newSpec);
 MAC_EXPORT OSErr FSDeleteObject(const FSRef *ref);
 MAC_EXPORT OSStatus FSPathMakeRef(const UInt8 *path, FSRef *ref, Boolean *isDirectory);

@@ -202,30 +202,34 @@ typedef void *(*REALResolver)(const char *entryName);
 typedef void (*REALPluginMainProc)(REALResolver resolver);
 
 // Signatures of the host entry points, by their resolver names.
-typedef void (*RegisterPluginVersionProc)(int32_t version);              // "RegisterPluginVersion"
-typedef double (*REALGetRBVersionProc)(void);                             // "REALGetRBVersion"
-typedef void (*PluginRegisterClassProc)(REALclassDefinition *definition); // "PluginRegisterClass", "PluginRegisterClassExtension"
-typedef REALobject (*PluginNewInstanceProc)(const char *className);       // "PluginNewInstance"
-typedef void (*REALSetPropValueStringProc)(REALobject object, const char *property, REALstring value);  // "REALSetPropValueString"
-typedef void (*REALSetPropValueIntProc)(REALobject object, const char *property, int32_t value);        // "REALSetPropValueInt"
-typedef void (*RuntimeRaiseExceptionProc)(REALobject exception);          // "RuntimeRaiseException"
-typedef void (*REALUnlockObjectProc)(REALobject object);                  // "REALUnlockObject"
-typedef REALstring (*REALBuildStringProc)(const char *bytes, int32_t byteCount);  // "REALBuildString"
-typedef void (*REALSetStringEncodingProc)(REALstring string, uint32_t encoding);  // "REALSetStringEncoding"
-typedef uint32_t (*REALGetStringEncodingProc)(REALstring string);         // "REALGetStringEncoding"
-typedef void (*REALLockStringProc)(REALstring string);                    // "REALLockString"
-typedef void (*REALUnlockStringProc)(REALstring string);                  // "REALUnlockString"
+typedef void (*RegisterPluginVersionProc)(int32_t version);  // "RegisterPluginVersion"
+typedef double (*REALGetRBVersionProc)(void);                // "REALGetRBVersion"
+typedef void (*PluginRegisterClassProc)(
+    REALclassDefinition *definition);  // "PluginRegisterClass", "PluginRegisterClassExtension"
+typedef REALobject (*PluginNewInstanceProc)(const char *className);  // "PluginNewInstance"
+typedef void (*REALSetPropValueStringProc)(REALobject object, const char *property,
+                                           REALstring value);  // "REALSetPropValueString"
+typedef void (*REALSetPropValueIntProc)(REALobject object, const char *property,
+                                        int32_t value);                             // "REALSetPropValueInt"
+typedef void (*RuntimeRaiseExceptionProc)(REALobject exception);                    // "RuntimeRaiseException"
+typedef void (*REALUnlockObjectProc)(REALobject object);                            // "REALUnlockObject"
+typedef REALstring (*REALBuildStringProc)(const char *bytes, int32_t byteCount);    // "REALBuildString"
+typedef void (*REALSetStringEncodingProc)(REALstring string, uint32_t encoding);    // "REALSetStringEncoding"
+typedef uint32_t (*REALGetStringEncodingProc)(REALstring string);                   // "REALGetStringEncoding"
+typedef void (*REALLockStringProc)(REALstring string);                              // "REALLockString"
+typedef void (*REALUnlockStringProc)(REALstring string);                            // "REALUnlockString"
 typedef REALstring (*REALConvertStringProc)(REALstring string, uint32_t encoding);  // "REALConvertString"
-typedef RBBoolean (*PluginGetStringDataProc)(REALstring string, uint32_t encoding, REALstringData *record);  // "PluginGetStringData"
-typedef const char *(*StringGetCStringProc)(REALstring string);           // "StringGetCString"
-typedef int32_t (*REALLenBProc)(REALstring string);                       // what "REALLoadGlobalMethod" gives for LenB
+typedef RBBoolean (*PluginGetStringDataProc)(REALstring string, uint32_t encoding,
+                                             REALstringData *record);  // "PluginGetStringData"
+typedef const char *(*StringGetCStringProc)(REALstring string);        // "StringGetCString"
+typedef int32_t (*REALLenBProc)(REALstring string);                    // what "REALLoadGlobalMethod" gives for LenB
 typedef void *(*REALLoadGlobalMethodProc)(const char *module, const char *declaration);  // "REALLoadGlobalMethod"
-typedef void (*PluginDisposeStringDataProc)(REALstringData *record);      // "PluginDisposeStringData"
-typedef void (*REALYieldToRBProc)(void);                                  // "REALYieldToRB"
+typedef void (*PluginDisposeStringDataProc)(REALstringData *record);                     // "PluginDisposeStringData"
+typedef void (*REALYieldToRBProc)(void);                                                 // "REALYieldToRB"
 struct FSRef;
 struct HFSUniStr255;
 typedef RBBoolean (*REALFSRefFromFolderItemProc)(REALfolderItem item, struct FSRef *ref,
                                                  struct HFSUniStr255 *leafName);  // "REALFSRefFromFolderItem"
-typedef REALmemoryBlock (*newMemoryBlockProc)(int32_t size);              // "newMemoryBlock"
-typedef void *(*memoryBlockGetPtrProc)(REALmemoryBlock block);            // "memoryBlockGetPtr"
-typedef int32_t (*memoryBlockGetSizeProc)(REALmemoryBlock block);         // "memoryBlockGetSize"
+typedef REALmemoryBlock (*newMemoryBlockProc)(int32_t size);                      // "newMemoryBlock"
+typedef void *(*memoryBlockGetPtrProc)(REALmemoryBlock block);                    // "memoryBlockGetPtr"
+typedef int32_t (*memoryBlockGetSizeProc)(REALmemoryBlock block);                 // "memoryBlockGetSize"

@@ -24,8 +24,7 @@ REALproc Proc(Function *function) {
   return reinterpret_cast<REALproc>(function);
 }
 
-REALproperty Property(const char *name, const char *type, REALproc getter, REALproc setter,
-                      int32_t param = 0) {
+REALproperty Property(const char *name, const char *type, REALproc getter, REALproc setter, int32_t param = 0) {
   REALproperty entry{};
   entry.name = name;
   entry.type = type;
@@ -78,8 +77,7 @@ REALmethodDefinition LargeFileMethods[] = {
 };
 
 REALmethodDefinition LargeFileSharedMethods[] = {
-    Method(Proc(OpenAsLargeBinaryStreamQZT),
-           "Open(file as folderitem, write as Boolean) as LargeBinaryStreamQZT"),
+    Method(Proc(OpenAsLargeBinaryStreamQZT), "Open(file as folderitem, write as Boolean) as LargeBinaryStreamQZT"),
     Method(Proc(CreateLargeBinaryStreamQZT),
            "Create(file as folderitem, MacType as string, MacCreator as string) as LargeBinaryStreamQZT"),
     Method(Proc(OpenAsResStreamQZT), "OpenAsResStream(file as folderitem, write as Boolean) as ResStreamQZT"),

@@ -48,8 +48,7 @@ void Register(REALclassDefinition *record, void (*registrar)(REALclassDefinition
 void REALPluginMain(REALResolver resolver) {
   gResolver = resolver;
   auto registerVersion = reinterpret_cast<RegisterPluginVersionProc>(resolver("RegisterPluginVersion"));
-  if (auto getVersion = reinterpret_cast<REALGetRBVersionProc>(resolver("REALGetRBVersion")))
-    rbversion = getVersion();
+  if (auto getVersion = reinterpret_cast<REALGetRBVersionProc>(resolver("REALGetRBVersion"))) rbversion = getVersion();
   CurrentREALControlVersion = InterfaceVersionFor(rbversion);
   if (registerVersion) registerVersion(CurrentREALControlVersion);
 

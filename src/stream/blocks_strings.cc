@@ -162,8 +162,7 @@ REALstring LFReadString(REALobject instance, int32_t count) {
   if (!read.Read(count)) return nullptr;
 
   uint32_t encoding = EncodingOfBytes(read.bytes(), read.size());
-  REALstring string =
-      originalREALBuildString(reinterpret_cast<const char *>(read.bytes()), read.size());
+  REALstring string = originalREALBuildString(reinterpret_cast<const char *>(read.bytes()), read.size());
   if (string == nullptr) return nullptr;
   REALSetStringEncoding(string, encoding);
   return string;

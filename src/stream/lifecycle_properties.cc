@@ -81,8 +81,8 @@ RBBoolean LFAtEOF(REALobject instance, int32_t) {
 int64_t iLFAllocate(REALobject instance, int64_t count, int32_t flags) {
   LargeFileData *data = StreamData(instance);
   UInt64 actual = 0;
-  data->lasterror = FSAllocateFork(data->forkRef, static_cast<FSAllocationFlags>(flags & 7),
-                                   fsAtMark, 0, static_cast<UInt64>(count), &actual);
+  data->lasterror = FSAllocateFork(data->forkRef, static_cast<FSAllocationFlags>(flags & 7), fsAtMark, 0,
+                                   static_cast<UInt64>(count), &actual);
   return data->lasterror == noErr ? static_cast<int64_t>(actual) : 0;
 }
 
@@ -98,9 +98,8 @@ RBBoolean UnlockFileExclusive(REALobject instance) {
   return false;
 }
 
-RBBoolean QueryDiskGeometry(REALobject instance, int64_t *cylinders, int32_t *mediaType,
-                            int32_t *tracksPerCylinder, int32_t *sectorsPerTrack,
-                            int32_t *bytesPerSector) {
+RBBoolean QueryDiskGeometry(REALobject instance, int64_t *cylinders, int32_t *mediaType, int32_t *tracksPerCylinder,
+                            int32_t *sectorsPerTrack, int32_t *bytesPerSector) {
   *cylinders = 0;
   *mediaType = 0;
   *tracksPerCylinder = 0;
@@ -114,13 +113,9 @@ RBBoolean QueryDiskGeometry(REALobject instance, int64_t *cylinders, int32_t *me
 
 RBBoolean GetCanWrite(REALobject instance, int32_t) { return StreamData(instance)->canWrite; }
 
-RBBoolean GetLittleEndian(REALobject instance, int32_t) {
-  return StreamData(instance)->littleEndian;
-}
+RBBoolean GetLittleEndian(REALobject instance, int32_t) { return StreamData(instance)->littleEndian; }
 
-void SetLittleEndian(REALobject instance, int32_t, RBBoolean value) {
-  StreamData(instance)->littleEndian = value;
-}
+void SetLittleEndian(REALobject instance, int32_t, RBBoolean value) { StreamData(instance)->littleEndian = value; }
 
 RBBoolean GetYield(REALobject instance, int32_t) { return StreamData(instance)->yield; }
 

@@ -21,9 +21,8 @@ RBBoolean GetYield(REALobject instance, int32_t param);
 void SetYield(REALobject instance, int32_t param, RBBoolean value);
 
 // LargeBinaryStreamQZT: instance methods.
-RBBoolean QueryDiskGeometry(REALobject instance, int64_t *cylinders, int32_t *mediaType,
-                            int32_t *tracksPerCylinder, int32_t *sectorsPerTrack,
-                            int32_t *bytesPerSector);
+RBBoolean QueryDiskGeometry(REALobject instance, int64_t *cylinders, int32_t *mediaType, int32_t *tracksPerCylinder,
+                            int32_t *sectorsPerTrack, int32_t *bytesPerSector);
 RBBoolean LockFileExclusive(REALobject instance);
 RBBoolean UnlockFileExclusive(REALobject instance);
 int64_t iLFAllocate(REALobject instance, int64_t count, int32_t flags);

@@ -47,8 +47,7 @@ bool CopyStringData(REALstring string, uint32_t encoding, REALstringData *record
 
 }  // namespace
 
-bool REALGetStringData(REALstring string, uint32_t encoding, REALstringData *record,
-                       StringDataRoute *route) {
+bool REALGetStringData(REALstring string, uint32_t encoding, REALstringData *record, StringDataRoute *route) {
   static PluginGetStringDataProc pGetStringData;
   if (CachedEntry(pGetStringData, "PluginGetStringData")) {
     if (!pGetStringData(string, encoding, record)) return false;
@@ -70,9 +69,7 @@ void REALDisposeStringData(REALstringData *record, StringDataRoute route) {
       }
       // A host without the entry point hands the block over with the bytes.
       [[fallthrough]];
-    case StringDataRoute::kCopy:
-      free(const_cast<void *>(record->data));
-      break;
+    case StringDataRoute::kCopy: free(const_cast<void *>(record->data)); break;
   }
 }
 

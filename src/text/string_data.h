@@ -18,8 +18,7 @@ enum class StringDataRoute : uint8_t {
 // as the string holds them). True: the record names the bytes, and the caller
 // releases them with REALDisposeStringData, passing the route stored in
 // `route`. False: no bytes, nothing to release, the record untouched.
-bool REALGetStringData(REALstring string, uint32_t encoding, REALstringData *record,
-                       StringDataRoute *route);
+bool REALGetStringData(REALstring string, uint32_t encoding, REALstringData *record, StringDataRoute *route);
 
 // Gives back what a successful REALGetStringData put in `record`.
 void REALDisposeStringData(REALstringData *record, StringDataRoute route);

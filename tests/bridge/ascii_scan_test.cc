@@ -46,8 +46,8 @@ TEST(AsciiScan, EveryLengthAlignmentAndPlaceOfTheFirstHighByte) {
           std::fill(bytes, bytes + length, 0x7F);
           if (place >= 0) bytes[place] = high;
           ASSERT_EQ(AllBytesBelow0x80(bytes, length), place < 0)
-              << "length " << length << ", offset " << offset << ", high byte 0x" << std::hex
-              << int{high} << std::dec << " at " << place;
+              << "length " << length << ", offset " << offset << ", high byte 0x" << std::hex << int{high} << std::dec
+              << " at " << place;
           if (place < 0) break;
         }
       }

@@ -57,12 +57,11 @@ TEST(Bundle, CarriesEveryDeclarationByteForByte) {
 
 TEST(Bundle, InfoPlistNamesTheExecutableAndTheBundleType) {
   std::string plist = ReadFile(kBundle + "/Contents/Info.plist");
-  for (const char *entry :
-       {"<key>CFBundleExecutable</key>\n\t<string>LargeBinaryStream</string>",
-        "<key>CFBundlePackageType</key>\n\t<string>BNDL</string>",
-        "<key>CFBundleInfoDictionaryVersion</key>\n\t<string>6.0</string>", "<key>CFBundleIdentifier</key>",
-        "<key>CFBundleName</key>", "<key>CFBundleVersion</key>", "<key>CFBundleShortVersionString</key>",
-        "<key>CFBundleDevelopmentRegion</key>"})
+  for (const char *entry : {"<key>CFBundleExecutable</key>\n\t<string>LargeBinaryStream</string>",
+                            "<key>CFBundlePackageType</key>\n\t<string>BNDL</string>",
+                            "<key>CFBundleInfoDictionaryVersion</key>\n\t<string>6.0</string>",
+                            "<key>CFBundleIdentifier</key>", "<key>CFBundleName</key>", "<key>CFBundleVersion</key>",
+                            "<key>CFBundleShortVersionString</key>", "<key>CFBundleDevelopmentRegion</key>"})
     EXPECT_NE(plist.find(entry), std::string::npos) << entry;
 }
 

@@ -43,9 +43,8 @@ REALmethodDefinition gRaiseMethods[] = {
 };
 
 REALclassDefinition gRaiseClass = {
-    12, "RaiseFixtureQZT", nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, 0,
-    0,  0,                 0,       0, 0, nullptr, 0,       4,       nullptr, 0, gRaiseMethods, 1,
-    0,  0,                 0,       0,
+    12, "RaiseFixtureQZT", nullptr, 0, 0,       nullptr, nullptr,       nullptr, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0,
+    0,  nullptr,           0,       4, nullptr, 0,       gRaiseMethods, 1,       0, 0,       0, 0,
 };
 
 class Raising : public testing::Test {

@@ -132,8 +132,8 @@ class LegacyCrafted : public testing::Test {
  protected:
   void SetUp() override {
     for (uint32_t i = 0; i < 2; ++i) {
-      properties[i] = {nullptr, "P", "Integer", 6, Fake(0x100 + i), Fake(0x200 + i), static_cast<int32_t>(i),
-                       7, 8, 9, 0xD10, 0xD11};
+      properties[i] = {nullptr, "P", "Integer", 6,    Fake(0x100 + i), Fake(0x200 + i), static_cast<int32_t>(i), 7,
+                       8,       9,   0xD10,     0xD11};
       sharedProperties[i] = properties[i];
       events[i] = {"E", reinterpret_cast<void *>(uintptr_t{0xE0} + i), 0xD2, 0xD3};
       constants[i] = {"C = 1", 1, 2, 0xD3, 0xD4};
@@ -145,10 +145,9 @@ class LegacyCrafted : public testing::Test {
       methods[i] = {Fake(0x300 + i), nullptr, "M", 4, 0xD4, 0xD5};
       sharedMethods[i] = {Fake(0x400 + i), nullptr, "S", 4, 0xD4, 0xD5};
     }
-    record = {12,          "Crafted",  "Base",         32,        0x40,       nullptr, nullptr,
-              properties,  2,          methods,        3,         events,     2,       0x13,
-              0x14,        0x15,       0x16,           0x17,      constants,  2,       4,
-              sharedProperties, 1,     sharedMethods,  3,         0x25,       0x26,    0x27, 0x28};
+    record = {12, "Crafted", "Base", 32,   0x40, nullptr, nullptr,   properties, 2, methods,          3, events,
+              2,  0x13,      0x14,   0x15, 0x16, 0x17,    constants, 2,          4, sharedProperties, 1, sharedMethods,
+              3,  0x25,      0x26,   0x27, 0x28};
   }
 
   // The converted record and its tables belong to the test once checked.
@@ -222,8 +221,8 @@ TEST_F(LegacyCrafted, EveryWordOfTheOldLayout) {
 }
 
 TEST_F(LegacyCrafted, CountsAreCopiedAndOnlyPresentTablesConverted) {
-  record.methods = nullptr;       // a count without a table
-  record.constantCount = 0;       // a table without a count
+  record.methods = nullptr;  // a count without a table
+  record.constantCount = 0;  // a table without a count
   record.events = nullptr;
   record.eventCount = 0;
   REALclassDefinitionLegacy *fixed = FixClass(&record);

@@ -3,7 +3,6 @@
 // stream owns the fork from then on.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <fstream>
 #include <optional>

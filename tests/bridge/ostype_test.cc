@@ -30,7 +30,10 @@ const CodeCase kCodeCases[] = {
     {"EAcuteInUTF8", "\xC3\xA9", kREALTextEncodingUTF8, 0x8E202020},
     {"MacRoman", "\x8E\x8F", kREALTextEncodingMacRoman, 0x8E8F2020},
     {"PlainASCIINoEncoding", "ttxt", kREALTextEncodingUnknown, 0x74747874},
-    {"HighByteNoEncodingIsMacRoman", "\x8E" "ab", kREALTextEncodingUnknown, 0x8E616220},
+    {"HighByteNoEncodingIsMacRoman",
+     "\x8E"
+     "ab",
+     kREALTextEncodingUnknown, 0x8E616220},
 };
 
 class OSTypeCodes : public testing::TestWithParam<std::tuple<CodeCase, double>> {};

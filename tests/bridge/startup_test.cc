@@ -57,15 +57,15 @@ TEST_P(StartupVersion, KeepsTheHostVersion) {
 
 const double kJustBelow2013_03 = std::nextafter(2013.03, 0.0);
 
-INSTANTIATE_TEST_SUITE_P(
-    Thresholds, StartupVersion,
-    testing::Values(VersionCase{"v2013_03", 2013.03, 12}, VersionCase{"v2014_0", 2014.0, 12},
-                    VersionCase{"v2013_0299", 2013.0299, 11},
-                    VersionCase{"justBelow2013_03", kJustBelow2013_03, 11}, VersionCase{"v2013_0", 2013.0, 11},
-                    VersionCase{"v2012_99", 2012.99, 10}, VersionCase{"v2012_0", 2012.0, 10},
-                    VersionCase{"v2011_4", 2011.4, 9}, VersionCase{"none", std::nullopt, 9},
-                    VersionCase{"NaN", std::numeric_limits<double>::quiet_NaN(), 9}),
-    [](const testing::TestParamInfo<VersionCase> &tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Thresholds, StartupVersion,
+                         testing::Values(VersionCase{"v2013_03", 2013.03, 12}, VersionCase{"v2014_0", 2014.0, 12},
+                                         VersionCase{"v2013_0299", 2013.0299, 11},
+                                         VersionCase{"justBelow2013_03", kJustBelow2013_03, 11},
+                                         VersionCase{"v2013_0", 2013.0, 11}, VersionCase{"v2012_99", 2012.99, 10},
+                                         VersionCase{"v2012_0", 2012.0, 10}, VersionCase{"v2011_4", 2011.4, 9},
+                                         VersionCase{"none", std::nullopt, 9},
+                                         VersionCase{"NaN", std::numeric_limits<double>::quiet_NaN(), 9}),
+                         [](const testing::TestParamInfo<VersionCase> &tp) { return std::string(tp.param.name); });
 
 TEST(StartupThreshold, IsTheDoubleNearest2013_03) {
   // The threshold lies just below the decimal value: a host reporting the
@@ -120,9 +120,9 @@ TEST_P(StartupRegistration, PropertiesAndTheirAccessors) {
     bool readOnly;
   };
   const Expected expected[] = {
-      {"Length", hostemu::Kind::Int64, false},       {"Position", hostemu::Kind::Int64, false},
-      {"CanWrite", hostemu::Kind::Boolean, true},    {"LittleEndian", hostemu::Kind::Boolean, false},
-      {"EOF", hostemu::Kind::Boolean, true},         {"Yield", hostemu::Kind::Boolean, false},
+      {"Length", hostemu::Kind::Int64, false},      {"Position", hostemu::Kind::Int64, false},
+      {"CanWrite", hostemu::Kind::Boolean, true},   {"LittleEndian", hostemu::Kind::Boolean, false},
+      {"EOF", hostemu::Kind::Boolean, true},        {"Yield", hostemu::Kind::Boolean, false},
       {"Lasterror", hostemu::Kind::Integer, false},
   };
   ASSERT_EQ(stream->properties.size(), std::size(expected));

@@ -4,8 +4,8 @@
 
 #include <cstring>
 #include <limits>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -184,7 +184,7 @@ TEST_P(StringDataMissingPiece, FalseOnEveryCallAskingAgain) {
 
 INSTANTIATE_TEST_SUITE_P(EntryPoints, StringDataMissingPiece,
                          testing::Values("StringGetCString", "REALLoadGlobalMethod"),
-    [](const testing::TestParamInfo<const char *> &p) { return std::string(p.param); });
+                         [](const testing::TestParamInfo<const char *> &p) { return std::string(p.param); });
 
 // --- Disposal goes back the way the record came ---
 
@@ -221,8 +221,12 @@ struct HolderCase {
 };
 
 const HolderCase kHolderCases[] = {
-    {"v2013_01", 2013.01, true},   {"v2013_03", 2013.03, true},  {"v2013_0", 2013.0, false},
-    {"v2012_5", 2012.5, false},    {"v2011_4", 2011.4, false},   {"none", std::nullopt, false},
+    {"v2013_01", 2013.01, true},
+    {"v2013_03", 2013.03, true},
+    {"v2013_0", 2013.0, false},
+    {"v2012_5", 2012.5, false},
+    {"v2011_4", 2011.4, false},
+    {"none", std::nullopt, false},
     {"NaN", std::numeric_limits<double>::quiet_NaN(), false},
 };
 

@@ -24,9 +24,9 @@ std::string_view MacRomanView(const rbText &text) {
 // Every entry point rbText may use, to show when it uses none.
 int HostCalls(const hostemu::Host &host) {
   int total = 0;
-  for (const char *entry : {"REALGetStringEncoding", "REALLockString", "REALUnlockString", "REALConvertString",
-                            "PluginGetStringData", "PluginDisposeStringData", "REALBuildString",
-                            "REALSetStringEncoding", "StringGetCString"})
+  for (const char *entry :
+       {"REALGetStringEncoding", "REALLockString", "REALUnlockString", "REALConvertString", "PluginGetStringData",
+        "PluginDisposeStringData", "REALBuildString", "REALSetStringEncoding", "StringGetCString"})
     total += host.calls(entry);
   return total;
 }
@@ -56,7 +56,7 @@ struct VersionCase {
 };
 
 const VersionCase kVersions[] = {
-    {"v2011_4", 2011.4}, {"v2012_0", 2012.0}, {"v2012_5", 2012.5}, {"v2013_0", 2013.0},
+    {"v2011_4", 2011.4},   {"v2012_0", 2012.0},   {"v2012_5", 2012.5},    {"v2013_0", 2013.0},
     {"v2013_01", 2013.01}, {"v2013_03", 2013.03}, {"none", std::nullopt},
 };
 
@@ -111,8 +111,8 @@ TEST_P(TextViews, UTF8IsMadeOnce) {
 auto TextCaseName = [](const testing::TestParamInfo<std::tuple<TextCase, VersionCase>> &tp) {
   return std::string(std::get<0>(tp.param).name) + "_" + std::get<1>(tp.param).name;
 };
-INSTANTIATE_TEST_SUITE_P(Texts, TextViews, testing::Combine(testing::ValuesIn(kTextCases), testing::ValuesIn(kVersions)),
-                         TextCaseName);
+INSTANTIATE_TEST_SUITE_P(Texts, TextViews,
+                         testing::Combine(testing::ValuesIn(kTextCases), testing::ValuesIn(kVersions)), TextCaseName);
 INSTANTIATE_TEST_SUITE_P(Texts, TextViewsUnterminated,
                          testing::Combine(testing::ValuesIn(kTextCases), testing::ValuesIn(kVersions)), TextCaseName);
 

@@ -57,9 +57,8 @@ inline std::u16string Characters(CFStringRef string) {
 }
 
 inline CFURLRef MakeURL(std::string_view path, bool is_directory = false) {
-  return CFURLCreateFromFileSystemRepresentation(
-      nullptr, reinterpret_cast<const UInt8 *>(path.data()), static_cast<CFIndex>(path.size()),
-      is_directory);
+  return CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8 *>(path.data()),
+                                                 static_cast<CFIndex>(path.size()), is_directory);
 }
 
 // The URL's POSIX path; "<too long>" when it does not fit 4096 bytes.
@@ -76,8 +75,7 @@ using lbs_testing::TempFolder;
 // Makes `dir` the working directory for the object's lifetime.
 class WorkingDirectory {
  public:
-  explicit WorkingDirectory(const std::filesystem::path &dir)
-      : saved_(std::filesystem::current_path()) {
+  explicit WorkingDirectory(const std::filesystem::path &dir) : saved_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir);
   }
   ~WorkingDirectory() { std::filesystem::current_path(saved_); }

@@ -21,8 +21,7 @@ inline void PrintTo(const Creator &c, std::ostream *os) { *os << c.name; }
 
 inline const std::vector<Creator> &AllCreators() {
   static const std::vector<Creator> creators = {
-      {"CFStringCreateMutableCopy",
-       [](CFURLRef, CFStringRef s) { return CFStringCreateMutableCopy(nullptr, 0, s); }},
+      {"CFStringCreateMutableCopy", [](CFURLRef, CFStringRef s) { return CFStringCreateMutableCopy(nullptr, 0, s); }},
       {"CFStringCreateWithCharacters", [](CFURLRef, CFStringRef) { return MakeString(u"x"); }},
       {"CFStringCreateWithBytes",
        [](CFURLRef, CFStringRef) {
@@ -30,13 +29,9 @@ inline const std::vector<Creator> &AllCreators() {
          return CFStringCreateWithBytes(nullptr, &x, 1, kCFStringEncodingUTF8, false);
        }},
       {"CFStringCreateWithCString",
-       [](CFURLRef, CFStringRef) {
-         return CFStringCreateWithCString(nullptr, "x", kCFStringEncodingUTF8);
-       }},
-      {"CFURLCreateFromFileSystemRepresentation",
-       [](CFURLRef, CFStringRef) { return MakeURL("x"); }},
-      {"CFURLCopyLastPathComponent",
-       [](CFURLRef u, CFStringRef) { return CFURLCopyLastPathComponent(u); }},
+       [](CFURLRef, CFStringRef) { return CFStringCreateWithCString(nullptr, "x", kCFStringEncodingUTF8); }},
+      {"CFURLCreateFromFileSystemRepresentation", [](CFURLRef, CFStringRef) { return MakeURL("x"); }},
+      {"CFURLCopyLastPathComponent", [](CFURLRef u, CFStringRef) { return CFURLCopyLastPathComponent(u); }},
       {"CFURLCreateCopyDeletingLastPathComponent",
        [](CFURLRef u, CFStringRef) { return CFURLCreateCopyDeletingLastPathComponent(nullptr, u); }},
       {"CFURLCopyAbsoluteURL", [](CFURLRef u, CFStringRef) { return CFURLCopyAbsoluteURL(u); }},
@@ -44,8 +39,6 @@ inline const std::vector<Creator> &AllCreators() {
   return creators;
 }
 
-inline std::string CreatorTestName(const testing::TestParamInfo<Creator> &info) {
-  return info.param.name;
-}
+inline std::string CreatorTestName(const testing::TestParamInfo<Creator> &info) { return info.param.name; }
 
 }  // namespace cf_test

@@ -43,8 +43,7 @@ TEST_P(EveryCreatorFaultTest, FailsTheChosenCallsOnly) {
   EXPECT_EQ(CFTestingLiveObjectCount(), live);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, EveryCreatorFaultTest, testing::ValuesIn(AllCreators()),
-                         CreatorTestName);
+INSTANTIATE_TEST_SUITE_P(Calls, EveryCreatorFaultTest, testing::ValuesIn(AllCreators()), CreatorTestName);
 
 TEST_F(FaultTest, FaultsOnOneCallLeaveTheOthersAlone) {
   ASSERT_TRUE(CFTestingFailCalls("CFURLCopyLastPathComponent", 0, 1));

@@ -67,25 +67,23 @@ TEST_P(ParentReferenceTest, ReferenceNamesTheParentFolder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ParentReferenceTest,
-    testing::Values(
-        ParentCase{"InTheFolder", false, "new.txt", true, ""},
-        ParentCase{"Nested", false, "dir/sub/new", true, "dir/sub"},
-        ParentCase{"TrailingSlashDropped", false, "dir/new/", true, "dir"},
-        ParentCase{"DotInParent", false, "dir/./new", true, "dir"},
-        ParentCase{"DotDotInParent", false, "dir/sub/../new", true, "dir"},
-        ParentCase{"SpacesPercentAndAccent", false, "a b%20\xC3\xA9/leaf", true,
-                   "a b%20\xC3\xA9"},
-        ParentCase{"ParentIsAFile", false, "file/leaf", true, "file"},
-        ParentCase{"MissingParent", false, "missing/new", false, ""},
-        ParentCase{"MissingGrandparent", false, "missing/deeper/new", false, ""},
-        ParentCase{"MissingUnderExisting", false, "dir/missing/new", false, ""},
-        ParentCase{"RelativeName", true, "new", true, ""},
-        ParentCase{"RelativeNested", true, "dir/sub/new", true, "dir/sub"},
-        ParentCase{"RelativeDotDot", true, "dir/sub/../../dir/new", true, "dir"},
-        ParentCase{"RelativeMissing", true, "missing/new", false, ""}),
-    ByWhat());
+INSTANTIATE_TEST_SUITE_P(Paths, ParentReferenceTest,
+                         testing::Values(ParentCase{"InTheFolder", false, "new.txt", true, ""},
+                                         ParentCase{"Nested", false, "dir/sub/new", true, "dir/sub"},
+                                         ParentCase{"TrailingSlashDropped", false, "dir/new/", true, "dir"},
+                                         ParentCase{"DotInParent", false, "dir/./new", true, "dir"},
+                                         ParentCase{"DotDotInParent", false, "dir/sub/../new", true, "dir"},
+                                         ParentCase{"SpacesPercentAndAccent", false, "a b%20\xC3\xA9/leaf", true,
+                                                    "a b%20\xC3\xA9"},
+                                         ParentCase{"ParentIsAFile", false, "file/leaf", true, "file"},
+                                         ParentCase{"MissingParent", false, "missing/new", false, ""},
+                                         ParentCase{"MissingGrandparent", false, "missing/deeper/new", false, ""},
+                                         ParentCase{"MissingUnderExisting", false, "dir/missing/new", false, ""},
+                                         ParentCase{"RelativeName", true, "new", true, ""},
+                                         ParentCase{"RelativeNested", true, "dir/sub/new", true, "dir/sub"},
+                                         ParentCase{"RelativeDotDot", true, "dir/sub/../../dir/new", true, "dir"},
+                                         ParentCase{"RelativeMissing", true, "missing/new", false, ""}),
+                         ByWhat());
 
 TEST(CFURLGetFSRef, RelativeParentIsTheFolderCurrentAtMaking) {
   TempFolder made_in;

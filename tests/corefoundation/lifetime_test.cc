@@ -49,8 +49,7 @@ TEST_P(EveryCreatorTest, MakesExactlyOneNewObject) {
   EXPECT_EQ(CFTestingLiveObjectCount(), live);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, EveryCreatorTest, testing::ValuesIn(AllCreators()),
-                         CreatorTestName);
+INSTANTIATE_TEST_SUITE_P(Calls, EveryCreatorTest, testing::ValuesIn(AllCreators()), CreatorTestName);
 
 TEST(CFLifetime, ObjectsOutliveTheirSources) {
   CFURLRef url = MakeURL("/dir/leaf");

@@ -32,29 +32,24 @@ TEST_P(NormalizeTest, CopyIsNormalizedInPlaceAndSourceKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, NormalizeTest,
-    testing::Values(
-        NormalizeCase{"PrecomposedE", kCFStringNormalizationFormD, u"caf\u00E9.txt",
-                      u"cafe\u0301.txt"},
-        NormalizeCase{"RingAboveA", kCFStringNormalizationFormD, u"\u00C5", u"A\u030A"},
-        NormalizeCase{"AngstromSign", kCFStringNormalizationFormD, u"\u212B", u"A\u030A"},
-        NormalizeCase{"HangulSyllable", kCFStringNormalizationFormD, u"\uD55C\uAE00",
-                      u"\u1112\u1161\u11AB\u1100\u1173\u11AF"},
-        NormalizeCase{"AlreadyDecomposed", kCFStringNormalizationFormD, u"e\u0301",
-                      u"e\u0301"},
-        NormalizeCase{"MarksReordered", kCFStringNormalizationFormD, u"a\u0301\u0323",
-                      u"a\u0323\u0301"},
-        NormalizeCase{"LigatureKeptByD", kCFStringNormalizationFormD, u"\uFB01", u"\uFB01"},
-        NormalizeCase{"AstralPlaneKept", kCFStringNormalizationFormD, u"\U0001F600",
-                      u"\U0001F600"},
-        NormalizeCase{"LoneSurrogateKept", kCFStringNormalizationFormD, u"a\xD800" "b",
-                      u"a\xD800" "b"},
-        NormalizeCase{"Empty", kCFStringNormalizationFormD, u"", u""},
-        NormalizeCase{"ComposedByC", kCFStringNormalizationFormC, u"e\u0301\u1112\u1161",
-                      u"\u00E9\uD558"},
-        NormalizeCase{"LigatureSplitByKD", kCFStringNormalizationFormKD, u"\uFB01\u00E9",
-                      u"fie\u0301"},
-        NormalizeCase{"CircledDigitByKC", kCFStringNormalizationFormKC, u"\u2460e\u0301",
-                      u"1\u00E9"}),
+    testing::Values(NormalizeCase{"PrecomposedE", kCFStringNormalizationFormD, u"caf\u00E9.txt", u"cafe\u0301.txt"},
+                    NormalizeCase{"RingAboveA", kCFStringNormalizationFormD, u"\u00C5", u"A\u030A"},
+                    NormalizeCase{"AngstromSign", kCFStringNormalizationFormD, u"\u212B", u"A\u030A"},
+                    NormalizeCase{"HangulSyllable", kCFStringNormalizationFormD, u"\uD55C\uAE00",
+                                  u"\u1112\u1161\u11AB\u1100\u1173\u11AF"},
+                    NormalizeCase{"AlreadyDecomposed", kCFStringNormalizationFormD, u"e\u0301", u"e\u0301"},
+                    NormalizeCase{"MarksReordered", kCFStringNormalizationFormD, u"a\u0301\u0323", u"a\u0323\u0301"},
+                    NormalizeCase{"LigatureKeptByD", kCFStringNormalizationFormD, u"\uFB01", u"\uFB01"},
+                    NormalizeCase{"AstralPlaneKept", kCFStringNormalizationFormD, u"\U0001F600", u"\U0001F600"},
+                    NormalizeCase{"LoneSurrogateKept", kCFStringNormalizationFormD,
+                                  u"a\xD800"
+                                  "b",
+                                  u"a\xD800"
+                                  "b"},
+                    NormalizeCase{"Empty", kCFStringNormalizationFormD, u"", u""},
+                    NormalizeCase{"ComposedByC", kCFStringNormalizationFormC, u"e\u0301\u1112\u1161", u"\u00E9\uD558"},
+                    NormalizeCase{"LigatureSplitByKD", kCFStringNormalizationFormKD, u"\uFB01\u00E9", u"fie\u0301"},
+                    NormalizeCase{"CircledDigitByKC", kCFStringNormalizationFormKC, u"\u2460e\u0301", u"1\u00E9"}),
     ByWhat());
 
 TEST(CFString, DecompositionGrowsLengthInCodeUnits) {
@@ -102,7 +97,9 @@ TEST(CFString, CreateWithCharactersRefusesBadArguments) {
 }
 
 TEST(CFString, UTF8RoundTrip) {
-  const char *utf8 = "Gr\xC3\xBC\xC3\x9F" "e \xED\x95\x9C \xF0\x9F\x98\x80";
+  const char *utf8 =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xED\x95\x9C \xF0\x9F\x98\x80";
   OwnedString string(CFStringCreateWithCString(nullptr, utf8, kCFStringEncodingUTF8));
   ASSERT_TRUE(string);
   EXPECT_EQ(Characters(string.get()), u"Gr\u00FC\u00DFe \uD55C \U0001F600");
@@ -131,21 +128,18 @@ TEST_P(IllFormedUTF8Test, GivesNoString) {
   const std::string &bytes = GetParam().bytes;
   const CFIndex live = CFTestingLiveObjectCount();
   EXPECT_EQ(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8 *>(bytes.data()),
-                                    static_cast<CFIndex>(bytes.size()), kCFStringEncodingUTF8,
-                                    false),
+                                    static_cast<CFIndex>(bytes.size()), kCFStringEncodingUTF8, false),
             nullptr);
   EXPECT_EQ(CFStringCreateWithCString(nullptr, bytes.c_str(), kCFStringEncodingUTF8), nullptr);
   EXPECT_EQ(CFTestingLiveObjectCount(), live);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, IllFormedUTF8Test,
-    testing::Values(BadBytesCase{"Truncated", "ab\xC3"}, BadBytesCase{"Overlong", "\xC0\xAF"},
-                    BadBytesCase{"EncodedSurrogate", "\xED\xA0\x80"},
-                    BadBytesCase{"InvalidByte", "a\xFF"},
-                    BadBytesCase{"LoneContinuation", "\x80"},
-                    BadBytesCase{"BeyondUnicode", "\xF4\x90\x80\x80"}),
-    ByWhat());
+INSTANTIATE_TEST_SUITE_P(Sequences, IllFormedUTF8Test,
+                         testing::Values(BadBytesCase{"Truncated", "ab\xC3"}, BadBytesCase{"Overlong", "\xC0\xAF"},
+                                         BadBytesCase{"EncodedSurrogate", "\xED\xA0\x80"},
+                                         BadBytesCase{"InvalidByte", "a\xFF"}, BadBytesCase{"LoneContinuation", "\x80"},
+                                         BadBytesCase{"BeyondUnicode", "\xF4\x90\x80\x80"}),
+                         ByWhat());
 
 TEST(CFString, OnlyUTF8IsConverted) {
   const UInt8 ascii[] = {'a'};
@@ -184,8 +178,7 @@ using CFStringDeathTest = testing::Test;
 TEST_F(CFStringDeathTest, MisuseStopsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   OwnedString immutable(MakeString(u"abc"));
-  EXPECT_DEATH(CFStringNormalize(const_cast<CFMutableStringRef>(immutable.get()),
-                                 kCFStringNormalizationFormD),
+  EXPECT_DEATH(CFStringNormalize(const_cast<CFMutableStringRef>(immutable.get()), kCFStringNormalizationFormD),
                "CFStringNormalize: .* is immutable");
   Owned<CFMutableStringRef> copy(CFStringCreateMutableCopy(nullptr, 0, immutable.get()));
   EXPECT_DEATH(CFStringNormalize(copy.get(), static_cast<CFStringNormalizationForm>(7)),
@@ -193,8 +186,7 @@ TEST_F(CFStringDeathTest, MisuseStopsTheProcess) {
   UniChar buffer[4];
   EXPECT_DEATH(CFStringGetCharacters(immutable.get(), CFRange{1, 3}, buffer),
                "CFStringGetCharacters: range \\{1, 3\\} is outside a string of length 3");
-  EXPECT_DEATH(CFStringGetCharacters(immutable.get(), CFRange{-1, 1}, buffer),
-               "CFStringGetCharacters: range");
+  EXPECT_DEATH(CFStringGetCharacters(immutable.get(), CFRange{-1, 1}, buffer), "CFStringGetCharacters: range");
   EXPECT_DEATH(CFStringGetLength(nullptr), "CFStringGetLength: null object");
   OwnedURL url(MakeURL("/a"));
   EXPECT_DEATH(CFStringGetLength(reinterpret_cast<CFStringRef>(url.get())),

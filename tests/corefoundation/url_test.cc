@@ -39,28 +39,27 @@ TEST_P(AbsoluteSplitTest, LastComponentAndParent) {
   EXPECT_TRUE(CFURLHasDirectoryPath(parent.get()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, AbsoluteSplitTest,
-    testing::Values(
-        SplitCase{"Root", "/", false, "/", u"/", "/.."},
-        SplitCase{"SlashesAlone", "///", false, "/", u"/", "/.."},
-        SplitCase{"TopLevel", "/a", false, "/a", u"a", "/"},
-        SplitCase{"Nested", "/a/b", false, "/a/b", u"b", "/a"},
-        SplitCase{"TrailingSlashDropped", "/a/b/", false, "/a/b", u"b", "/a"},
-        SplitCase{"TrailingSlashesDropped", "/a/b///", false, "/a/b", u"b", "/a"},
-        SplitCase{"Directory", "/a/b/", true, "/a/b", u"b", "/a"},
-        SplitCase{"DirectoryGainsSlash", "/a/b", true, "/a/b", u"b", "/a"},
-        SplitCase{"DoubleSlashKept", "/a//b", false, "/a//b", u"b", "/a/"},
-        SplitCase{"DotKept", "/a/./b", false, "/a/./b", u"b", "/a/."},
-        SplitCase{"LastIsDot", "/a/.", false, "/a/.", u".", "/a/.."},
-        SplitCase{"LastIsDotDot", "/a/..", false, "/a/..", u"..", "/a/../.."},
-        SplitCase{"DotUnderRoot", "/.", false, "/.", u".", "/./.."},
-        SplitCase{"SpacesAndPercents", "/my dir/50% off%20now", false, "/my dir/50% off%20now",
-                  u"50% off%20now", "/my dir"},
-        SplitCase{"NonASCII", "/tmp/Caf\xC3\xA9 \xED\x95\x9C", false, "/tmp/Caf\xC3\xA9 \xED\x95\x9C",
-                  u"Caf\u00E9 \uD55C", "/tmp"},
-        SplitCase{"DecomposedNameKeptAsIs", "/e\xCC\x81", false, "/e\xCC\x81", u"e\u0301", "/"}),
-    ByWhat());
+INSTANTIATE_TEST_SUITE_P(Paths, AbsoluteSplitTest,
+                         testing::Values(SplitCase{"Root", "/", false, "/", u"/", "/.."},
+                                         SplitCase{"SlashesAlone", "///", false, "/", u"/", "/.."},
+                                         SplitCase{"TopLevel", "/a", false, "/a", u"a", "/"},
+                                         SplitCase{"Nested", "/a/b", false, "/a/b", u"b", "/a"},
+                                         SplitCase{"TrailingSlashDropped", "/a/b/", false, "/a/b", u"b", "/a"},
+                                         SplitCase{"TrailingSlashesDropped", "/a/b///", false, "/a/b", u"b", "/a"},
+                                         SplitCase{"Directory", "/a/b/", true, "/a/b", u"b", "/a"},
+                                         SplitCase{"DirectoryGainsSlash", "/a/b", true, "/a/b", u"b", "/a"},
+                                         SplitCase{"DoubleSlashKept", "/a//b", false, "/a//b", u"b", "/a/"},
+                                         SplitCase{"DotKept", "/a/./b", false, "/a/./b", u"b", "/a/."},
+                                         SplitCase{"LastIsDot", "/a/.", false, "/a/.", u".", "/a/.."},
+                                         SplitCase{"LastIsDotDot", "/a/..", false, "/a/..", u"..", "/a/../.."},
+                                         SplitCase{"DotUnderRoot", "/.", false, "/.", u".", "/./.."},
+                                         SplitCase{"SpacesAndPercents", "/my dir/50% off%20now", false,
+                                                   "/my dir/50% off%20now", u"50% off%20now", "/my dir"},
+                                         SplitCase{"NonASCII", "/tmp/Caf\xC3\xA9 \xED\x95\x9C", false,
+                                                   "/tmp/Caf\xC3\xA9 \xED\x95\x9C", u"Caf\u00E9 \uD55C", "/tmp"},
+                                         SplitCase{"DecomposedNameKeptAsIs", "/e\xCC\x81", false, "/e\xCC\x81",
+                                                   u"e\u0301", "/"}),
+                         ByWhat());
 
 struct RelativeCase {
   const char *what;
@@ -76,9 +75,7 @@ void PrintTo(const RelativeCase &c, std::ostream *os) { *os << c.what; }
 // that ".." can climb without leaving it.
 class RelativeSplitTest : public testing::TestWithParam<RelativeCase> {
  protected:
-  RelativeSplitTest() {
-    std::filesystem::create_directories(temp_.path() / "x" / "y" / "z");
-  }
+  RelativeSplitTest() { std::filesystem::create_directories(temp_.path() / "x" / "y" / "z"); }
   std::filesystem::path WorkDir() const { return temp_.path() / "x" / "y" / "z"; }
 
   TempFolder temp_;
@@ -102,17 +99,16 @@ TEST_P(RelativeSplitTest, SplitsAsWrittenAndResolvesAgainstWorkingDirectory) {
   EXPECT_EQ(PathOf(parent.get(), true), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, RelativeSplitTest,
-    testing::Values(RelativeCase{"Name", "a", u"a", ".", "x/y/z"},
-                    RelativeCase{"NameWithSlash", "a/", u"a", ".", "x/y/z"},
-                    RelativeCase{"Nested", "a/b", u"b", "a", "x/y/z/a"},
-                    RelativeCase{"DotSlashName", "./a", u"a", ".", "x/y/z"},
-                    RelativeCase{"Dot", ".", u".", "..", "x/y"},
-                    RelativeCase{"DotDot", "..", u"..", "../..", "x"},
-                    RelativeCase{"UpAndDown", "../b/c", u"c", "../b", "x/y/b"},
-                    RelativeCase{"ParentName", "../a", u"a", "..", "x/y"}),
-    ByWhat());
+INSTANTIATE_TEST_SUITE_P(Paths, RelativeSplitTest,
+                         testing::Values(RelativeCase{"Name", "a", u"a", ".", "x/y/z"},
+                                         RelativeCase{"NameWithSlash", "a/", u"a", ".", "x/y/z"},
+                                         RelativeCase{"Nested", "a/b", u"b", "a", "x/y/z/a"},
+                                         RelativeCase{"DotSlashName", "./a", u"a", ".", "x/y/z"},
+                                         RelativeCase{"Dot", ".", u".", "..", "x/y"},
+                                         RelativeCase{"DotDot", "..", u"..", "../..", "x"},
+                                         RelativeCase{"UpAndDown", "../b/c", u"c", "../b", "x/y/b"},
+                                         RelativeCase{"ParentName", "../a", u"a", "..", "x/y"}),
+                         ByWhat());
 
 TEST(CFURL, RelativeURLKeepsTheDirectoryCurrentAtItsMaking) {
   TempFolder first;
@@ -153,8 +149,7 @@ TEST(CFURL, CreationRefusesWhatNamesNoPath) {
 
 TEST(CFURL, CreationTakesExactlyTheLengthGiven) {
   const char *path = "/a/bc";
-  OwnedURL url(CFURLCreateFromFileSystemRepresentation(
-      nullptr, reinterpret_cast<const UInt8 *>(path), 4, false));
+  OwnedURL url(CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8 *>(path), 4, false));
   ASSERT_TRUE(url);
   EXPECT_EQ(PathOf(url.get(), false), "/a/b");
 }

@@ -14,17 +14,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-OSErr ResultOf(const FSForkIOParam& pb) {
-  return std::atomic_ref<OSErr>(const_cast<OSErr&>(pb.ioResult)).load(std::memory_order_acquire);
+OSErr ResultOf(const FSForkIOParam &pb) {
+  return std::atomic_ref<OSErr>(const_cast<OSErr &>(pb.ioResult)).load(std::memory_order_acquire);
 }
 
-OSErr WaitFor(const FSForkIOParam& pb) {
+OSErr WaitFor(const FSForkIOParam &pb) {
   OSErr result;
   while ((result = ResultOf(pb)) > 0) std::this_thread::yield();
   return result;
 }
 
-FSForkIOParam Request(FSIORefNum fork, void* buffer, UInt32 count) {
+FSForkIOParam Request(FSIORefNum fork, void *buffer, UInt32 count) {
   FSForkIOParam pb;
   memset(&pb, 0, sizeof(pb));
   pb.forkRefNum = fork;
@@ -60,7 +60,7 @@ TEST_F(AsyncTest, RequestsTakeEffectInSubmissionOrder) {
   std::vector<FSForkIOParam> blocks;
   blocks.reserve(chunks.size());
   FMTestHoldAsync(true);
-  for (std::string& chunk : chunks) {
+  for (std::string &chunk : chunks) {
     blocks.push_back(Request(fork, chunk.data(), static_cast<UInt32>(chunk.size())));
     PBWriteForkAsync(&blocks.back());
   }
@@ -127,7 +127,7 @@ TEST_F(AsyncTest, ResultsAndErrorsArriveThroughIoResult) {
   FSIORefNum readOnly = Open(ref, false, fsRdPerm);
   char buffer[8];
   struct Case {
-    const char* what;
+    const char *what;
     FSIORefNum fork;
     bool write;
     OSErr result;
@@ -137,7 +137,7 @@ TEST_F(AsyncTest, ResultsAndErrorsArriveThroughIoResult) {
       {"write on a read-only path", readOnly, true, wrPermErr, 0},
       {"unknown reference number", 999, false, rfNumErr, 0},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     FSForkIOParam pb = Request(c.fork, buffer, 8);
     pb.actualCount = 77;
@@ -163,8 +163,8 @@ TEST_F(AsyncTest, InjectedFaultCompletesTheRequestInItsTurn) {
   EXPECT_EQ(ReadFile(Path("file")), "zzc") << "the failed request wrote nothing and left the mark";
 }
 
-std::atomic<FSForkIOParam*> completed{nullptr};
-void OnCompletion(FSForkIOParam* pb) { completed.store(pb); }
+std::atomic<FSForkIOParam *> completed{nullptr};
+void OnCompletion(FSForkIOParam *pb) { completed.store(pb); }
 
 TEST_F(AsyncTest, CompletionRoutineRunsWithTheBlock) {
   FSIORefNum fork = Open(MakeFile("file", "abc"), false, fsRdPerm);
@@ -218,7 +218,7 @@ TEST_F(AsyncTest, ManyThreadsShareForksSafely) {
       if (FSCloseFork(fork) != noErr) ++failures;
     });
   }
-  for (std::thread& thread : threads) thread.join();
+  for (std::thread &thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(ReadFile(Path("shared")).size(), size_t{kSlot} * kThreads / 2);
 }

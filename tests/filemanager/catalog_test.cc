@@ -14,13 +14,13 @@ constexpr FSCatalogInfoBitmap kSizesRequest = kFSCatInfoNodeFlags | kFSCatInfoDa
 
 class CatalogTest : public FileManagerTest {
  protected:
-  OSErr Create(const FSRef& parent, const std::u16string& name, FSRef* created = nullptr) {
+  OSErr Create(const FSRef &parent, const std::u16string &name, FSRef *created = nullptr) {
     FSRef ignored;
     return FSCreateFileUnicode(&parent, static_cast<UniCharCount>(name.size()),
-                               reinterpret_cast<const UniChar*>(name.data()), kFSCatInfoNone, nullptr,
+                               reinterpret_cast<const UniChar *>(name.data()), kFSCatInfoNone, nullptr,
                                created != nullptr ? created : &ignored, nullptr);
   }
-  static int64_t Allocated(const std::string& path) {
+  static int64_t Allocated(const std::string &path) {
     struct stat st;
     EXPECT_EQ(stat(path.c_str(), &st), 0);
     return static_cast<int64_t>(st.st_blocks) * 512;
@@ -82,7 +82,7 @@ TEST_F(CatalogTest, RefusesRequestsItCannotAnswer) {
 TEST_F(CatalogTest, CreationTurnsUnicodeNamesIntoUtf8OrRefusesThem) {
   FSRef folder = Ref(dir());
   struct Case {
-    const char* what;
+    const char *what;
     std::u16string name;
     OSErr result;
     std::string onDisk;
@@ -102,7 +102,7 @@ TEST_F(CatalogTest, CreationTurnsUnicodeNamesIntoUtf8OrRefusesThem) {
       {"255 units, 765 UTF-8 bytes", std::u16string(255, u'\u4E00'), errFSNameTooLong, ""},
       {"255 units", std::u16string(255, u'y'), noErr, std::string(255, 'y')},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     FSRef created;
     EXPECT_EQ(Create(folder, c.name, &created), c.result);
@@ -126,13 +126,16 @@ TEST_F(CatalogTest, FinderInfoNeedsRoomForTheSidecarsName) {
     bool finderInfo;
     OSErr result;
   } cases[] = {
-      {253, true, noErr}, {254, true, errFSNameTooLong}, {255, true, errFSNameTooLong}, {255, false, noErr},
+      {253, true, noErr},
+      {254, true, errFSNameTooLong},
+      {255, true, errFSNameTooLong},
+      {255, false, noErr},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.bytes << (c.finderInfo ? " with" : " without") << " Finder info");
     std::u16string name(c.bytes, u'n');
     FSRef created;
-    EXPECT_EQ(FSCreateFileUnicode(&folder, name.size(), reinterpret_cast<const UniChar*>(name.data()),
+    EXPECT_EQ(FSCreateFileUnicode(&folder, name.size(), reinterpret_cast<const UniChar *>(name.data()),
                                   c.finderInfo ? kFSCatInfoFinderInfo : kFSCatInfoNone, c.finderInfo ? &info : nullptr,
                                   &created, nullptr),
               c.result);
@@ -167,11 +170,11 @@ TEST_F(CatalogTest, CreationNeedsAnExistingFolderAndAFreeName) {
   FSCatalogInfo info;
   memset(&info, 0, sizeof(info));
   std::u16string name = u"x";
-  EXPECT_EQ(FSCreateFileUnicode(&folder, 1, reinterpret_cast<const UniChar*>(name.data()), kFSCatInfoFinderInfo,
+  EXPECT_EQ(FSCreateFileUnicode(&folder, 1, reinterpret_cast<const UniChar *>(name.data()), kFSCatInfoFinderInfo,
                                 nullptr, nullptr, nullptr),
             paramErr);
-  EXPECT_EQ(FSCreateFileUnicode(&folder, 1, reinterpret_cast<const UniChar*>(name.data()), kFSCatInfoDataSizes,
-                                &info, nullptr, nullptr),
+  EXPECT_EQ(FSCreateFileUnicode(&folder, 1, reinterpret_cast<const UniChar *>(name.data()), kFSCatInfoDataSizes, &info,
+                                nullptr, nullptr),
             errFSBadInfoBitmap);
   EXPECT_FALSE(Exists(Path("x")));
 }

@@ -17,23 +17,16 @@ TEST(ErrnoMap, TheCallsContextDecidesBeforeTheCommonMeaning) {
     ErrnoContext context;
     OSErr result;
   } cases[] = {
-      {EEXIST, ErrnoContext::kRemoveFolder, fBsyErr},
-      {EEXIST, ErrnoContext::kAny, dupFNErr},
-      {ENOTEMPTY, ErrnoContext::kRemoveFolder, fBsyErr},
-      {EACCES, ErrnoContext::kRemoveFolder, afpAccessDenied},
-      {ENOTDIR, ErrnoContext::kResolvePath, fnfErr},
-      {ENOTDIR, ErrnoContext::kAny, dirNFErr},
-      {ENOENT, ErrnoContext::kResolvePath, fnfErr},
-      {ENOENT, ErrnoContext::kSidecar, noErr},
-      {ENAMETOOLONG, ErrnoContext::kSidecar, noErr},
-      {ENAMETOOLONG, ErrnoContext::kAny, errFSNameTooLong},
-      {EACCES, ErrnoContext::kSidecar, afpAccessDenied},
-      {EIO, ErrnoContext::kSidecar, ioErr},
+      {EEXIST, ErrnoContext::kRemoveFolder, fBsyErr},    {EEXIST, ErrnoContext::kAny, dupFNErr},
+      {ENOTEMPTY, ErrnoContext::kRemoveFolder, fBsyErr}, {EACCES, ErrnoContext::kRemoveFolder, afpAccessDenied},
+      {ENOTDIR, ErrnoContext::kResolvePath, fnfErr},     {ENOTDIR, ErrnoContext::kAny, dirNFErr},
+      {ENOENT, ErrnoContext::kResolvePath, fnfErr},      {ENOENT, ErrnoContext::kSidecar, noErr},
+      {ENAMETOOLONG, ErrnoContext::kSidecar, noErr},     {ENAMETOOLONG, ErrnoContext::kAny, errFSNameTooLong},
+      {EACCES, ErrnoContext::kSidecar, afpAccessDenied}, {EIO, ErrnoContext::kSidecar, ioErr},
       {EEXIST, ErrnoContext::kSidecar, dupFNErr},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << strerror(c.posixErrno) << " in context "
-                                      << static_cast<int>(c.context));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << strerror(c.posixErrno) << " in context " << static_cast<int>(c.context));
     EXPECT_EQ(fm::ErrnoToOSErr(c.posixErrno, c.context), c.result);
   }
 }

@@ -13,10 +13,10 @@ namespace {
 
 class FaultsTest : public FileManagerTest {
  protected:
-  static FMTestFault Fault(const char* call, OSErr result) {
+  static FMTestFault Fault(const char *call, OSErr result) {
     return {call, 0, 1, result, 0, kFMTestAnyPermission, kFMTestAnyFork};
   }
-  OSErr OpenResult(const FSRef& ref, bool resource, SInt8 permission) {
+  OSErr OpenResult(const FSRef &ref, bool resource, SInt8 permission) {
     HFSUniStr255 name;
     resource ? FSGetResourceForkName(&name) : FSGetDataForkName(&name);
     FSIORefNum fork = 0;
@@ -79,14 +79,25 @@ TEST_F(FaultsTest, SystemErrorsMapToTheFileManagerCodes) {
     int posixErrno;
     OSErr result;
   } cases[] = {
-      {EACCES, afpAccessDenied}, {EPERM, permErr},           {EROFS, wPrErr},
-      {ENOSPC, dskFulErr},       {EFBIG, dskFulErr},          {EDQUOT, errFSQuotaExceeded},
-      {ENOENT, fnfErr},          {ENOTDIR, dirNFErr},         {EEXIST, dupFNErr},
-      {ENAMETOOLONG, errFSNameTooLong}, {ENOTEMPTY, fBsyErr}, {EBUSY, fBsyErr},
-      {EISDIR, notAFileErr},     {EMFILE, tmfoErr},           {ENOMEM, mFulErr},
-      {EIO, ioErr},              {EXDEV, ioErr},
+      {EACCES, afpAccessDenied},
+      {EPERM, permErr},
+      {EROFS, wPrErr},
+      {ENOSPC, dskFulErr},
+      {EFBIG, dskFulErr},
+      {EDQUOT, errFSQuotaExceeded},
+      {ENOENT, fnfErr},
+      {ENOTDIR, dirNFErr},
+      {EEXIST, dupFNErr},
+      {ENAMETOOLONG, errFSNameTooLong},
+      {ENOTEMPTY, fBsyErr},
+      {EBUSY, fBsyErr},
+      {EISDIR, notAFileErr},
+      {EMFILE, tmfoErr},
+      {ENOMEM, mFulErr},
+      {EIO, ioErr},
+      {EXDEV, ioErr},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(strerror(c.posixErrno));
     FMTestFault fault = Fault("FSOpenFork", noErr);
     fault.posixErrno = c.posixErrno;
@@ -117,8 +128,8 @@ TEST_F(FaultsTest, FailedCallsChangeNothing) {
   ASSERT_EQ(FMTestFailCalls("FSCreateFileUnicode", 0, 1, dskFulErr), noErr);
   FSRef folder = Ref(dir());
   std::u16string name = U16("new");
-  EXPECT_EQ(FSCreateFileUnicode(&folder, 3, reinterpret_cast<const UniChar*>(name.data()), kFSCatInfoNone,
-                                nullptr, nullptr, nullptr),
+  EXPECT_EQ(FSCreateFileUnicode(&folder, 3, reinterpret_cast<const UniChar *>(name.data()), kFSCatInfoNone, nullptr,
+                                nullptr, nullptr),
             dskFulErr);
   EXPECT_FALSE(Exists(Path("new")));
   EXPECT_EQ(FSCloseFork(fork), noErr);
@@ -135,17 +146,16 @@ TEST_F(FaultsTest, FailingCloseStillReleasesThePath) {
 
 TEST_F(FaultsTest, EveryCallIsListedAndCanBeFailedByName) {
   const std::set<std::string> calls = {
-      "FSGetDataForkName", "FSGetResourceForkName", "FSOpenFork",        "FSCloseFork",
-      "FSFlushFork",       "FSGetForkCBInfo",       "FSGetForkSize",     "FSSetForkSize",
-      "FSGetForkPosition", "FSSetForkPosition",     "FSAllocateFork",    "PBReadForkSync",
-      "PBWriteForkSync",   "PBReadForkAsync",       "PBWriteForkAsync",  "FSGetCatalogInfo",
-      "FSCreateFileUnicode", "FSDeleteObject",      "FSPathMakeRef",     "FSMakeFSRefUnicode",
+      "FSGetDataForkName", "FSGetResourceForkName", "FSOpenFork",      "FSCloseFork",       "FSFlushFork",
+      "FSGetForkCBInfo",   "FSGetForkSize",         "FSSetForkSize",   "FSGetForkPosition", "FSSetForkPosition",
+      "FSAllocateFork",    "PBReadForkSync",        "PBWriteForkSync", "PBReadForkAsync",   "PBWriteForkAsync",
+      "FSGetCatalogInfo",  "FSCreateFileUnicode",   "FSDeleteObject",  "FSPathMakeRef",     "FSMakeFSRefUnicode",
   };
   std::set<std::string> listed;
-  for (int32_t i = 0; const char* call = FMTestFailableCall(i); ++i) listed.insert(call);
+  for (int32_t i = 0; const char *call = FMTestFailableCall(i); ++i) listed.insert(call);
   EXPECT_EQ(listed, calls);
   EXPECT_EQ(FMTestFailableCall(-1), nullptr);
-  for (const std::string& call : calls) EXPECT_EQ(FMTestFailCalls(call.c_str(), 0, 1, ioErr), noErr) << call;
+  for (const std::string &call : calls) EXPECT_EQ(FMTestFailCalls(call.c_str(), 0, 1, ioErr), noErr) << call;
   EXPECT_EQ(FMTestFailCalls("FSOpenDF", 0, 1, ioErr), paramErr);
   EXPECT_EQ(FMTestFailCalls("FSOpenFork", 0, 0, ioErr), paramErr);
   EXPECT_EQ(FMTestFailCalls("FSOpenFork", -1, 1, ioErr), paramErr);
@@ -155,8 +165,8 @@ TEST_F(FaultsTest, EveryCallIsListedAndCanBeFailedByName) {
   FSRef ref;
   std::string path = Path("x");
   WriteFile(path, "x");
-  EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), ioErr);
-  EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+  EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8 *>(path.c_str()), &ref, nullptr), ioErr);
+  EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8 *>(path.c_str()), &ref, nullptr), noErr);
   HFSUniStr255 name;
   EXPECT_EQ(FSGetResourceForkName(&name), ioErr);
   FSIORefNum fork = 0;

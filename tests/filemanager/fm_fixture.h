@@ -14,10 +14,10 @@
 
 namespace fmtest {
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
-bool Exists(const std::string& path);
-std::u16string U16(const std::string& ascii);
+std::string ReadFile(const std::string &path);
+void WriteFile(const std::string &path, const std::string &bytes);
+bool Exists(const std::string &path);
+std::u16string U16(const std::string &ascii);
 
 class FileManagerTest : public ::testing::Test {
  protected:
@@ -26,21 +26,21 @@ class FileManagerTest : public ::testing::Test {
   void TearDown() override;
 
   // A path inside the test's folder.
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string Sidecar(const std::string& name) const { return dir_ + "/._" + name; }
-  const std::string& dir() const { return dir_; }
+  std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+  std::string Sidecar(const std::string &name) const { return dir_ + "/._" + name; }
+  const std::string &dir() const { return dir_; }
 
-  FSRef Ref(const std::string& path);
+  FSRef Ref(const std::string &path);
   // Creates name (with the bytes given) and gives its reference.
-  FSRef MakeFile(const std::string& name, const std::string& bytes = "");
-  FSIORefNum Open(const FSRef& ref, bool resource, SInt8 permission);
-  FSIORefNum OpenFile(const std::string& name, bool resource, SInt8 permission);
+  FSRef MakeFile(const std::string &name, const std::string &bytes = "");
+  FSIORefNum Open(const FSRef &ref, bool resource, SInt8 permission);
+  FSIORefNum OpenFile(const std::string &name, bool resource, SInt8 permission);
 
   // One synchronous transfer at the mark.
-  OSErr Write(FSIORefNum fork, const std::string& bytes, UInt32* actual = nullptr);
-  OSErr Read(FSIORefNum fork, UInt32 count, std::string* bytes);
+  OSErr Write(FSIORefNum fork, const std::string &bytes, UInt32 *actual = nullptr);
+  OSErr Read(FSIORefNum fork, UInt32 count, std::string *bytes);
 
-  FSCatalogInfo CatalogInfo(const FSRef& ref, FSCatalogInfoBitmap which);
+  FSCatalogInfo CatalogInfo(const FSRef &ref, FSCatalogInfoBitmap which);
 
  private:
   std::optional<lbs_testing::TempFolder> folder_;

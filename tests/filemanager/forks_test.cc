@@ -16,7 +16,7 @@ class ForksTest : public FileManagerTest, public ::testing::WithParamInterface<b
  protected:
   bool resource() const { return GetParam(); }
   // A file whose fork under test holds bytes.
-  FSIORefNum OpenWith(const std::string& bytes, SInt8 permission) {
+  FSIORefNum OpenWith(const std::string &bytes, SInt8 permission) {
     FSRef ref = MakeFile("file");
     if (!bytes.empty()) {
       FSIORefNum writer = Open(ref, resource(), fsRdWrPerm);
@@ -38,7 +38,7 @@ class ForksTest : public FileManagerTest, public ::testing::WithParamInterface<b
 };
 
 INSTANTIATE_TEST_SUITE_P(BothForks, ForksTest, ::testing::Values(false, true),
-                         [](const auto& p) { return p.param ? "Resource" : "Data"; });
+                         [](const auto &p) { return p.param ? "Resource" : "Data"; });
 
 class ForkNamesTest : public FileManagerTest {};
 
@@ -48,7 +48,7 @@ TEST_F(ForkNamesTest, DataForkIsUnnamedAndResourceForkIsRESOURCE_FORK) {
   ASSERT_EQ(FSGetDataForkName(&name), noErr);
   EXPECT_EQ(name.length, 0);
   ASSERT_EQ(FSGetResourceForkName(&name), noErr);
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name.unicode), name.length), u"RESOURCE_FORK");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(name.unicode), name.length), u"RESOURCE_FORK");
   EXPECT_EQ(FSGetDataForkName(nullptr), paramErr);
 }
 
@@ -60,11 +60,11 @@ TEST_F(ForkNamesTest, OpeningRefusesFoldersOtherForkNamesAndBadArguments) {
   std::u16string lower = U16("resource_fork");
   FSIORefNum fork = 0;
   EXPECT_EQ(FSOpenFork(&folder, 0, nullptr, fsRdPerm, &fork), notAFileErr);
-  EXPECT_EQ(FSOpenFork(&file, static_cast<UniCharCount>(other.size()),
-                       reinterpret_cast<const UniChar*>(other.data()), fsRdPerm, &fork),
+  EXPECT_EQ(FSOpenFork(&file, static_cast<UniCharCount>(other.size()), reinterpret_cast<const UniChar *>(other.data()),
+                       fsRdPerm, &fork),
             errFSForkNotFound);
-  EXPECT_EQ(FSOpenFork(&file, static_cast<UniCharCount>(lower.size()),
-                       reinterpret_cast<const UniChar*>(lower.data()), fsRdPerm, &fork),
+  EXPECT_EQ(FSOpenFork(&file, static_cast<UniCharCount>(lower.size()), reinterpret_cast<const UniChar *>(lower.data()),
+                       fsRdPerm, &fork),
             errFSForkNotFound);
   EXPECT_EQ(FSOpenFork(&file, 0, nullptr, 4, &fork), paramErr);
   EXPECT_EQ(FSOpenFork(&file, 0, nullptr, fsRdPerm, nullptr), paramErr);
@@ -100,8 +100,7 @@ TEST_P(ForksTest, ClosedAndUnknownReferenceNumbersAreRefused) {
     EXPECT_EQ(FSSetForkPosition(refnum, fsFromStart, 0), rfNumErr);
     EXPECT_EQ(FSAllocateFork(refnum, 0, fsAtMark, 0, 10, &count), rfNumErr);
     // Reference 0 asks to iterate over the open forks, which takes an iterator.
-    EXPECT_EQ(FSGetForkCBInfo(refnum, 0, nullptr, nullptr, &info, nullptr, nullptr),
-              refnum == 0 ? paramErr : rfNumErr);
+    EXPECT_EQ(FSGetForkCBInfo(refnum, 0, nullptr, nullptr, &info, nullptr, nullptr), refnum == 0 ? paramErr : rfNumErr);
     EXPECT_EQ(Read(refnum, 1, &bytes), rfNumErr);
     EXPECT_EQ(Write(refnum, "x"), rfNumErr);
   }
@@ -116,7 +115,7 @@ TEST_P(ForksTest, PermissionDecidesWhichTransfersArePossible) {
       {fsWrPerm, afpAccessDenied, noErr, noErr, noErr},
       {fsRdWrPerm, noErr, noErr, noErr, noErr},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(int{c.permission});
     FSIORefNum fork = OpenWith("abc", c.permission);
     std::string bytes;
@@ -161,12 +160,13 @@ TEST_P(ForksTest, WriteAccessAloneOpensAFileThatCannotBeRead) {
     // The current permission is what the file allows: writing alone.
     FSForkInfo info;
     if (FSOpenFork(&ref, forkName.length, forkName.unicode, fsCurPerm, &fork) != noErr ||
-        FSGetForkCBInfo(fork, 0, nullptr, nullptr, &info, nullptr, nullptr) != noErr ||
-        info.permissions != fsWrPerm || FSCloseFork(fork) != noErr)
+        FSGetForkCBInfo(fork, 0, nullptr, nullptr, &info, nullptr, nullptr) != noErr || info.permissions != fsWrPerm ||
+        FSCloseFork(fork) != noErr)
       return int{kCurrentIsWrite};
     return int{kDone};
   });
-  if (failed == lbs_testing::kCannotDropPrivileges) GTEST_SKIP() << "running as root, and cannot become nobody with the test folder in reach";
+  if (failed == lbs_testing::kCannotDropPrivileges)
+    GTEST_SKIP() << "running as root, and cannot become nobody with the test folder in reach";
   EXPECT_EQ(failed, kDone) << "the step that failed";
   ASSERT_EQ(chmod(Path("file").c_str(), 0644), 0);
   FSIORefNum check = Open(ref, resource(), fsRdPerm);
@@ -240,13 +240,10 @@ TEST_P(ForksTest, TransfersHonourEveryPositionMode) {
     SInt64 markAfter;
   } cases[] = {
       {fsAtMark, 99, "23", 4},  // the offset is ignored at the mark
-      {fsFromStart, 7, "78", 9},
-      {fsFromLEOF, -4, "67", 8},
-      {fsFromMark, -8, "01", 2},
-      {fsFromMark, 3, "56", 7},
-      {fsFromStart | 0x20, 1, "12", 3},  // a cache hint beside the mode
+      {fsFromStart, 7, "78", 9}, {fsFromLEOF, -4, "67", 8},        {fsFromMark, -8, "01", 2},
+      {fsFromMark, 3, "56", 7},  {fsFromStart | 0x20, 1, "12", 3},  // a cache hint beside the mode
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.bytes);
     char buffer[2];
     FSForkIOParam pb;
@@ -418,7 +415,7 @@ TEST_P(ForksTest, IteratingVisitsEveryOpenPathOnce) {
     FSIORefNum refnum;
     UInt64 position, size;
     SInt8 permissions;
-    bool operator==(const Seen&) const = default;
+    bool operator==(const Seen &) const = default;
   };
   std::vector<Seen> seen;
   SInt16 iterator = 0;
@@ -553,8 +550,7 @@ TEST_F(ForkNamesTest, AllocationBeyondWhatTheVolumeHoldsKeepsNothing) {
   ASSERT_EQ(FSGetForkCBInfo(fork, 0, nullptr, nullptr, &before, nullptr, nullptr), noErr);
   UInt64 reserved = 99;
   // Far past the largest file the volume can hold.
-  EXPECT_EQ(FSAllocateFork(fork, kFSAllocAllOrNothingMask, fsAtMark, 0, UInt64{1} << 62, &reserved),
-            dskFulErr);
+  EXPECT_EQ(FSAllocateFork(fork, kFSAllocAllOrNothingMask, fsAtMark, 0, UInt64{1} << 62, &reserved), dskFulErr);
   EXPECT_EQ(reserved, 0u);
   ASSERT_EQ(FSGetForkCBInfo(fork, 0, nullptr, nullptr, &after, nullptr, nullptr), noErr);
   EXPECT_EQ(after.physicalEOF, before.physicalEOF);

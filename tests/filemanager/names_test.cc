@@ -14,31 +14,31 @@ namespace {
 
 class NamesTest : public FileManagerTest {
  protected:
-  OSStatus MakeRef(const std::string& path, FSRef* ref) {
-    return FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), ref, nullptr);
+  OSStatus MakeRef(const std::string &path, FSRef *ref) {
+    return FSPathMakeRef(reinterpret_cast<const UInt8 *>(path.c_str()), ref, nullptr);
   }
-  OSErr Create(const std::string& utf8Name, FSCatalogInfoBitmap which = kFSCatInfoNone,
-               const FSCatalogInfo* info = nullptr) {
+  OSErr Create(const std::string &utf8Name, FSCatalogInfoBitmap which = kFSCatInfoNone,
+               const FSCatalogInfo *info = nullptr) {
     FSRef folder = Ref(dir());
     std::u16string name = std::filesystem::path(utf8Name).u16string();
     FSRef created;
-    return FSCreateFileUnicode(&folder, name.size(), reinterpret_cast<const UniChar*>(name.data()), which, info,
+    return FSCreateFileUnicode(&folder, name.size(), reinterpret_cast<const UniChar *>(name.data()), which, info,
                                &created, nullptr);
   }
-  OSErr RefByName(const std::string& folder, const std::string& utf8Name, FSRef* ref) {
+  OSErr RefByName(const std::string &folder, const std::string &utf8Name, FSRef *ref) {
     FSRef parent = Ref(folder);
     std::u16string name = std::filesystem::path(utf8Name).u16string();
-    return FSMakeFSRefUnicode(&parent, name.size(), reinterpret_cast<const UniChar*>(name.data()), 0, ref);
+    return FSMakeFSRefUnicode(&parent, name.size(), reinterpret_cast<const UniChar *>(name.data()), 0, ref);
   }
   std::set<std::string> Listing() const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir())) names.insert(entry.path().filename());
+    for (const auto &entry : std::filesystem::directory_iterator(dir())) names.insert(entry.path().filename());
     return names;
   }
 };
 
 struct Spellings {
-  const char* what;
+  const char *what;
   std::string onDisk;
   std::string other;
 };
@@ -53,9 +53,9 @@ const Spellings kSpellings[] = {
 };
 
 TEST_F(NamesTest, EquivalentSpellingsFindTheFileAndItsSidecar) {
-  for (const Spellings& s : kSpellings) {
+  for (const Spellings &s : kSpellings) {
     SCOPED_TRACE(s.what);
-    for (const std::string& name : Listing()) std::filesystem::remove_all(Path(name));
+    for (const std::string &name : Listing()) std::filesystem::remove_all(Path(name));
     // A folder of that name holding a file of that name, with a resource fork.
     ASSERT_EQ(mkdir(Path(s.onDisk).c_str(), 0777), 0);
     std::string inner = s.onDisk + "/" + s.onDisk;
@@ -105,14 +105,14 @@ TEST_F(NamesTest, EqualBytesComeFirstThenTheBytewiseSmallestEquivalent) {
   WriteFile(Path(sDotBelowDotAbove), "first");
   WriteFile(Path(sDotBelowThenDot), "second");
   struct Case {
-    const std::string& lookup;
-    const std::string& found;
+    const std::string &lookup;
+    const std::string &found;
   } cases[] = {
       {sDotBelowDotAbove, sDotBelowDotAbove},
       {sDotBelowThenDot, sDotBelowThenDot},
       {precomposed, sDotBelowDotAbove},  // 's' sorts before 0xE1
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     FSRef ref;
     ASSERT_EQ(MakeRef(Path(c.lookup), &ref), noErr);
     FSRef expected = Ref(Path(c.found));
@@ -123,7 +123,7 @@ TEST_F(NamesTest, EqualBytesComeFirstThenTheBytewiseSmallestEquivalent) {
 TEST_F(NamesTest, NamesStayApartWhereTheyDiffer) {
   // Case follows the volume; compatibility forms and unlike letters are other names.
   WriteFile(Path("caf\xC3\xA9"), "x");
-  for (const char* name : {"CAF\xC3\x89", "cafe", "caf\xC3\xA8", "\xEF\xAC\x81le"}) {
+  for (const char *name : {"CAF\xC3\x89", "cafe", "caf\xC3\xA8", "\xEF\xAC\x81le"}) {
     FSRef ref;
     EXPECT_EQ(MakeRef(Path(name), &ref), fnfErr) << name;
     EXPECT_EQ(RefByName(dir(), name, &ref), fnfErr) << name;

@@ -10,11 +10,11 @@ namespace {
 
 class RefsTest : public FileManagerTest {};
 
-OSStatus MakeRef(const std::string& path, FSRef* ref, Boolean* isDirectory) {
-  return FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), ref, isDirectory);
+OSStatus MakeRef(const std::string &path, FSRef *ref, Boolean *isDirectory) {
+  return FSPathMakeRef(reinterpret_cast<const UInt8 *>(path.c_str()), ref, isDirectory);
 }
 
-UInt32 NodeIdOf(const FSRef& ref) {
+UInt32 NodeIdOf(const FSRef &ref) {
   FSCatalogInfo info;
   memset(&info, 0, sizeof(info));
   EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr), noErr);
@@ -31,18 +31,13 @@ TEST_F(RefsTest, PathMakeRefFindsWhatIsThereAndNothingElse) {
     OSStatus result;
     Boolean isDirectory;
   } cases[] = {
-      {Path("file"), noErr, false},
-      {Path("folder"), noErr, true},
-      {Path("folder") + "/", noErr, true},
-      {Path("folder") + "/../file", noErr, false},
-      {Path("link"), noErr, false},
-      {Path("missing"), fnfErr, false},
-      {Path("dangling"), fnfErr, false},
-      {Path("file") + "/child", fnfErr, false},
-      {Path("file") + "/", fnfErr, false},
-      {"", fnfErr, false},
+      {Path("file"), noErr, false},        {Path("folder"), noErr, true},
+      {Path("folder") + "/", noErr, true}, {Path("folder") + "/../file", noErr, false},
+      {Path("link"), noErr, false},        {Path("missing"), fnfErr, false},
+      {Path("dangling"), fnfErr, false},   {Path("file") + "/child", fnfErr, false},
+      {Path("file") + "/", fnfErr, false}, {"", fnfErr, false},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
     FSRef ref;
     Boolean isDirectory = 99;
@@ -84,7 +79,7 @@ TEST_F(RefsTest, AllZeroReferenceNamesNothingForEveryCall) {
   memset(&zero, 0, sizeof(zero));
   FSRef garbage;
   memset(&garbage, 0xA5, sizeof(garbage));
-  for (const FSRef* ref : {&zero, &garbage}) {
+  for (const FSRef *ref : {&zero, &garbage}) {
     FSIORefNum fork = 0;
     EXPECT_EQ(FSOpenFork(ref, 0, nullptr, fsRdPerm, &fork), errFSBadFSRef);
     FSCatalogInfo info;
@@ -92,10 +87,10 @@ TEST_F(RefsTest, AllZeroReferenceNamesNothingForEveryCall) {
     EXPECT_EQ(FSGetCatalogInfo(ref, kFSCatInfoNodeID, &info, nullptr, nullptr, &parent), errFSBadFSRef);
     std::u16string name = U16("new");
     FSRef created;
-    EXPECT_EQ(FSCreateFileUnicode(ref, static_cast<UniCharCount>(name.size()),
-                                  reinterpret_cast<const UniChar*>(name.data()), kFSCatInfoNone,
-                                  nullptr, &created, nullptr),
-              errFSBadFSRef);
+    EXPECT_EQ(
+        FSCreateFileUnicode(ref, static_cast<UniCharCount>(name.size()), reinterpret_cast<const UniChar *>(name.data()),
+                            kFSCatInfoNone, nullptr, &created, nullptr),
+        errFSBadFSRef);
     EXPECT_EQ(FSDeleteObject(ref), errFSBadFSRef);
   }
 }
@@ -111,7 +106,7 @@ TEST_F(RefsTest, DeletedOrReplacedObjectsAreRefused) {
   ASSERT_EQ(unlink(Path("deleted").c_str()), 0);
   WriteFile(Path("newer"), "new");
   ASSERT_EQ(rename(Path("newer").c_str(), Path("replaced").c_str()), 0);
-  for (const FSRef* ref : {&deleted, &replaced, &recreated}) {
+  for (const FSRef *ref : {&deleted, &replaced, &recreated}) {
     SCOPED_TRACE(ref == &deleted ? "deleted" : ref == &replaced ? "replaced" : "recreated");
     FSIORefNum fork = 0;
     EXPECT_EQ(FSOpenFork(ref, 0, nullptr, fsRdPerm, &fork), fnfErr);
@@ -129,8 +124,8 @@ TEST_F(RefsTest, VolumeRootIsNodeTwoWithoutParent) {
   FSCatalogInfo info;
   FSRef parent;
   memset(&parent, 0x55, sizeof(parent));
-  ASSERT_EQ(FSGetCatalogInfo(&root, kFSCatInfoNodeID | kFSCatInfoParentDirID | kFSCatInfoNodeFlags,
-                             &info, nullptr, nullptr, &parent),
+  ASSERT_EQ(FSGetCatalogInfo(&root, kFSCatInfoNodeID | kFSCatInfoParentDirID | kFSCatInfoNodeFlags, &info, nullptr,
+                             nullptr, &parent),
             noErr);
   EXPECT_EQ(info.nodeID, static_cast<UInt32>(fsRtDirID));
   EXPECT_EQ(info.parentDirID, 1u);
@@ -168,7 +163,7 @@ TEST_F(RefsTest, CatalogNamesTheParentAndTheLeaf) {
   HFSUniStr255 name;
   FSRef parent;
   ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoParentDirID, &info, &name, nullptr, &parent), noErr);
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name.unicode), name.length), u"caf\u00E9");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(name.unicode), name.length), u"caf\u00E9");
   EXPECT_EQ(NodeIdOf(parent), NodeIdOf(Ref(Path("folder"))));
   EXPECT_EQ(info.parentDirID, NodeIdOf(parent));
   EXPECT_EQ(FSGetCatalogInfo(&file, kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr), noErr);

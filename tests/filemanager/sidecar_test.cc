@@ -11,28 +11,28 @@ namespace {
 // Big-endian bytes, as AppleDouble lays them out.
 class Bytes {
  public:
-  Bytes& U32(uint32_t v) {
+  Bytes &U32(uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) s_.push_back(static_cast<char>(v >> shift));
     return *this;
   }
-  Bytes& U16(uint16_t v) {
+  Bytes &U16(uint16_t v) {
     s_.push_back(static_cast<char>(v >> 8));
     s_.push_back(static_cast<char>(v));
     return *this;
   }
-  Bytes& Raw(const std::string& raw) {
+  Bytes &Raw(const std::string &raw) {
     s_ += raw;
     return *this;
   }
-  Bytes& Zeros(size_t n) {
+  Bytes &Zeros(size_t n) {
     s_.append(n, '\0');
     return *this;
   }
-  Bytes& PadTo(size_t n) {
+  Bytes &PadTo(size_t n) {
     if (s_.size() < n) s_.resize(n, '\0');
     return *this;
   }
-  const std::string& str() const { return s_; }
+  const std::string &str() const { return s_; }
 
  private:
   std::string s_;
@@ -65,7 +65,7 @@ void ExpectNativeFinderInfo(const UInt8 finderInfo[16]) {
   EXPECT_EQ(got.reservedField, 0);
 }
 
-uint32_t Load32(const std::string& s, size_t at) {
+uint32_t Load32(const std::string &s, size_t at) {
   return uint32_t{static_cast<uint8_t>(s[at])} << 24 | uint32_t{static_cast<uint8_t>(s[at + 1])} << 16 |
          uint32_t{static_cast<uint8_t>(s[at + 2])} << 8 | static_cast<uint8_t>(s[at + 3]);
 }
@@ -74,7 +74,7 @@ uint32_t Load32(const std::string& s, size_t at) {
 Bytes Header(std::initializer_list<std::array<uint32_t, 3>> entries) {
   Bytes b;
   b.U32(kMagic).U32(kVersion).Zeros(16).U16(static_cast<uint16_t>(entries.size()));
-  for (const auto& e : entries) b.U32(e[0]).U32(e[1]).U32(e[2]);
+  for (const auto &e : entries) b.U32(e[0]).U32(e[1]).U32(e[2]);
   return b;
 }
 
@@ -90,7 +90,7 @@ std::string Placeholder() {
 // A sidecar as macOS writes it on a volume without forks: Finder info entry
 // of 3760 bytes (Finder info, 2 bytes of padding, an extended-attribute
 // block holding one attribute), the resource fork at 0xEE2.
-std::string MacOSSidecar(const std::string& resourceFork) {
+std::string MacOSSidecar(const std::string &resourceFork) {
   const uint32_t kRsrcAt = 0xEE2;
   Bytes b = Header({{9, 50, 3760}, {2, kRsrcAt, static_cast<uint32_t>(resourceFork.size())}});
   b.Raw(std::string(kFinderInfo16, 16)).Zeros(16);  // Finder info, extended Finder info
@@ -104,7 +104,10 @@ std::string MacOSSidecar(const std::string& resourceFork) {
   uint32_t dataStart = (entryAt + entrySize + 3) / 4 * 4;
   b.Raw("ATTR").U32(0x0001B3DE).U32(kRsrcAt).U32(dataStart).U32(static_cast<uint32_t>(value.size()));
   b.Zeros(12).U16(0).U16(1);
-  b.U32(dataStart).U32(static_cast<uint32_t>(value.size())).U16(0).Raw(std::string(1, static_cast<char>(name.size() + 1)));
+  b.U32(dataStart)
+      .U32(static_cast<uint32_t>(value.size()))
+      .U16(0)
+      .Raw(std::string(1, static_cast<char>(name.size() + 1)));
   b.Raw(name).Zeros(1).PadTo(dataStart).Raw(value);
   b.PadTo(kRsrcAt).Raw(resourceFork);
   return b.str();
@@ -112,10 +115,10 @@ std::string MacOSSidecar(const std::string& resourceFork) {
 
 class SidecarTest : public FileManagerTest {
  protected:
-  SInt64 RsrcLogical(const std::string& name) {
+  SInt64 RsrcLogical(const std::string &name) {
     return static_cast<SInt64>(CatalogInfo(Ref(Path(name)), kFSCatInfoRsrcSizes).rsrcLogicalSize);
   }
-  std::string ReadResource(const std::string& name) {
+  std::string ReadResource(const std::string &name) {
     FSIORefNum fork = OpenFile(name, true, fsRdPerm);
     std::string bytes;
     OSErr err = Read(fork, 1 << 16, &bytes);
@@ -243,14 +246,15 @@ TEST_F(SidecarTest, ResourceForkThatIsNotLastIsReadButNeverGrown) {
 TEST_F(SidecarTest, CorruptSidecarsAreNeverTrusted) {
   const std::string finder = std::string(32, 'f');
   struct Case {
-    const char* what;
+    const char *what;
     std::string bytes;
   } cases[] = {
       {"shorter than a header", Header({{9, 50, 32}}).str().substr(0, 20)},
       {"bad magic", Bytes().U32(0x00051600).U32(kVersion).Zeros(16).U16(1).U32(2).U32(38).U32(0).str()},
       {"version 1", Bytes().U32(kMagic).U32(0x00010000).Zeros(16).U16(1).U32(2).U32(38).U32(0).str()},
       {"no entries", Header({}).Zeros(40).str()},
-      {"too many entries", [] {
+      {"too many entries",
+       [] {
          Bytes b;
          b.U32(kMagic).U32(kVersion).Zeros(16).U16(65);
          for (int i = 0; i < 65; ++i) b.U32(100 + i).U32(26 + 65 * 12).U32(0);
@@ -264,7 +268,7 @@ TEST_F(SidecarTest, CorruptSidecarsAreNeverTrusted) {
       {"two resource forks", Header({{2, 50, 0}, {2, 50, 0}}).str()},
       {"two Finder infos", Header({{9, 62, 32}, {9, 94, 32}, {2, 126, 0}}).Raw(finder).Raw(finder).str()},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     MakeFile("file", "data");
     WriteFile(Sidecar("file"), c.bytes);
@@ -308,8 +312,8 @@ TEST_F(SidecarTest, FinderInfoGivenAtCreationLandsInTheSidecar) {
   std::u16string name = U16("typed");
   FSRef created;
   ASSERT_EQ(FSCreateFileUnicode(&folder, static_cast<UniCharCount>(name.size()),
-                                reinterpret_cast<const UniChar*>(name.data()), kFSCatInfoFinderInfo, &info,
-                                &created, nullptr),
+                                reinterpret_cast<const UniChar *>(name.data()), kFSCatInfoFinderInfo, &info, &created,
+                                nullptr),
             noErr);
   EXPECT_EQ(ReadFile(Sidecar("typed")),
             Header({{9, 50, 32}, {2, 82, 0}}).Raw(std::string(kFinderInfo16, 16)).Zeros(16).str());
@@ -319,10 +323,10 @@ TEST_F(SidecarTest, FinderInfoGivenAtCreationLandsInTheSidecar) {
   EXPECT_EQ(back.rsrcLogicalSize, 0u);
   // Without Finder info, no sidecar.
   name = U16("plain");
-  ASSERT_EQ(FSCreateFileUnicode(&folder, static_cast<UniCharCount>(name.size()),
-                                reinterpret_cast<const UniChar*>(name.data()), kFSCatInfoNone, nullptr,
-                                &created, nullptr),
-            noErr);
+  ASSERT_EQ(
+      FSCreateFileUnicode(&folder, static_cast<UniCharCount>(name.size()),
+                          reinterpret_cast<const UniChar *>(name.data()), kFSCatInfoNone, nullptr, &created, nullptr),
+      noErr);
   EXPECT_FALSE(Exists(Sidecar("plain")));
 }
 
@@ -342,10 +346,10 @@ TEST_F(SidecarTest, NewFileDoesNotInheritALeftoverSidecar) {
   FSRef folder = Ref(dir());
   std::u16string name = U16("file");
   FSRef created;
-  ASSERT_EQ(FSCreateFileUnicode(&folder, static_cast<UniCharCount>(name.size()),
-                                reinterpret_cast<const UniChar*>(name.data()), kFSCatInfoNone, nullptr,
-                                &created, nullptr),
-            noErr);
+  ASSERT_EQ(
+      FSCreateFileUnicode(&folder, static_cast<UniCharCount>(name.size()),
+                          reinterpret_cast<const UniChar *>(name.data()), kFSCatInfoNone, nullptr, &created, nullptr),
+      noErr);
   EXPECT_EQ(CatalogInfo(created, kFSCatInfoRsrcSizes).rsrcLogicalSize, 0u);
   EXPECT_FALSE(Exists(Sidecar("file")));
 }

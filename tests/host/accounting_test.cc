@@ -53,7 +53,10 @@ TEST_F(Accounts, CleanCallsLeaveNothingBehind) {
   };
   Accounting before = host().Live();
   for (Case &k : cases) {
-    { CallResult r = host().CallShared("Counter", k.member, k.args); EXPECT_TRUE(r.error.empty()) << r.error; }
+    {
+      CallResult r = host().CallShared("Counter", k.member, k.args);
+      EXPECT_TRUE(r.error.empty()) << r.error;
+    }
     EXPECT_EQ(host().Live(), before) << k.member;
   }
   for (const char *member : {"Clone", "Name"}) {

@@ -43,8 +43,8 @@ std::string Shown(Host &host, const CallResult &r, std::span<const Value> args) 
 }
 
 Accounting Since(const Accounting &before, const Accounting &now) {
-  return {now.objects - before.objects,       now.strings - before.strings,
-          now.stringData - before.stringData, now.stringLocks - before.stringLocks,
+  return {now.objects - before.objects,           now.strings - before.strings,
+          now.stringData - before.stringData,     now.stringLocks - before.stringLocks,
           now.memoryBlocks - before.memoryBlocks, now.folderItems - before.folderItems};
 }
 
@@ -95,19 +95,34 @@ class CallSites : public ::testing::TestWithParam<Case> {
 const Case kCases[] = {
     {"IntegerOverload", "Counter", "Add", {Arg(Kind::Integer)}, "Add(n as Integer) as Integer"},
     {"Int64Overload", "Counter", "Add", {Arg(Kind::Int64)}, "Add(n as Int64) as Int64"},
-    {"TwoArguments", "Counter", "Add", {Arg(Kind::Integer), Arg(Kind::Integer)},
+    {"TwoArguments",
+     "Counter",
+     "Add",
+     {Arg(Kind::Integer), Arg(Kind::Integer)},
      "Add(a As integer,b as INTEGER) As Integer"},
-    {"IntegerWidensToInt64", "Counter", "Sum64", {Arg(Kind::Integer), Arg(Kind::Int64)},
+    {"IntegerWidensToInt64",
+     "Counter",
+     "Sum64",
+     {Arg(Kind::Integer), Arg(Kind::Int64)},
      "Sum64(a as Int64, b as Int64) as Int64"},
     {"Boolean", "Counter", "Negate", {Arg(Kind::Boolean)}, "Negate(b as Boolean) as Boolean"},
-    {"StringDefaults", "Counter", "Join", {Arg(Kind::String)},
+    {"StringDefaults",
+     "Counter",
+     "Join",
+     {Arg(Kind::String)},
      "Join(a as String, b as String = \"-\", c as string=\"!\") as String"},
-    {"MemoryBlockResultWithDefault", "Counter", "Fill", {Arg(Kind::Integer)},
+    {"MemoryBlockResultWithDefault",
+     "Counter",
+     "Fill",
+     {Arg(Kind::Integer)},
      "Fill(size as Integer, value as Integer = &h2A) as MemoryBlock"},
     {"NilMemoryBlock", "Counter", "SizeOf", {Arg(Kind::Nil)}, "SizeOf(m as memoryblock) as Integer"},
     {"FolderItemArgument", "Counter", "Leaf", {Arg(Kind::FolderItem)}, "Leaf(f as FolderItem) as String"},
     {"ObjectResult", "Counter", "Clone", {}, "Clone as Counter"},
-    {"ByRefScalars", "Counter", "Bump", {Variable(Kind::Integer), Variable(Kind::Int64), Variable(Kind::Boolean)},
+    {"ByRefScalars",
+     "Counter",
+     "Bump",
+     {Variable(Kind::Integer), Variable(Kind::Int64), Variable(Kind::Boolean)},
      "Bump(ByRef a as Integer, byref b as Int64, BYREF c as Boolean)"},
     {"ByRefString", "Counter", "Rename", {Variable(Kind::String)}, "Rename(ByRef s as String)"},
     {"SubclassArgument", "Base", "Touch", {Arg(Kind::Object, "Leaf")}, "Touch(other as Base) as Integer"},
@@ -115,8 +130,12 @@ const Case kCases[] = {
     {"ExtensionOfAPluginClass", "Counter", "Triple", {}, "Triple as Integer"},
     {"ExtensionOfFolderItem", "FolderItem", "Suffix", {Arg(Kind::String)}, "Suffix(s as String) as String"},
     {"SharedOverload", "Counter", "Make", {Arg(Kind::String)}, "Make(label as String) as Counter", true},
-    {"SharedRaisesAnException", "Counter", "Raise", {Arg(Kind::String), Arg(Kind::String)},
-     "Raise(kind as String, message as String, number as Integer = 0) as Integer", true},
+    {"SharedRaisesAnException",
+     "Counter",
+     "Raise",
+     {Arg(Kind::String), Arg(Kind::String)},
+     "Raise(kind as String, message as String, number as Integer = 0) as Integer",
+     true},
 };
 
 TEST_P(CallSites, GiveWhatACallByNameGives) {
@@ -177,7 +196,9 @@ TEST_F(CallSiteErrors, TypesNoOverloadTakesAreRefusedWhenBound) {
       {"Counter", "Add", {}, "not compatible"},
       {"Counter", "Add", {Arg(Kind::Integer), Arg(Kind::Integer), Arg(Kind::Integer)}, "not compatible"},
       {"Counter", "Bump", {Arg(Kind::Integer), Arg(Kind::Int64), Arg(Kind::Boolean)}, "not compatible"},
-      {"Counter", "Bump", {Variable(Kind::Integer), Variable(Kind::Integer), Variable(Kind::Boolean)},
+      {"Counter",
+       "Bump",
+       {Variable(Kind::Integer), Variable(Kind::Integer), Variable(Kind::Boolean)},
        "not compatible"},
       {"Counter", "Same", {Arg(Kind::Object, "Base")}, "not compatible"},
       {"Counter", "NoSuchMethod", {}, "does not exist"},
@@ -213,12 +234,12 @@ TEST_F(CallSiteErrors, ValuesOfOtherTypesAreRefusedAndNothingIsCalled) {
     std::vector<Value> args;
   };
   const Refused cases[] = {
-      {add, counter, {Value::Int64(1)}},     // an Int64 where an Integer was bound
-      {add, counter, {}},                    // too few
+      {add, counter, {Value::Int64(1)}},  // an Int64 where an Integer was bound
+      {add, counter, {}},                 // too few
       {add, counter, {Value::Integer(1), Value::Integer(1)}},
-      {add, base, {Value::Integer(1)}},      // a receiver of another class
+      {add, base, {Value::Integer(1)}},  // a receiver of another class
       {add, text, {Value::Integer(1)}},
-      {touch, derived, {base}},              // Base is no Derived
+      {touch, derived, {base}},  // Base is no Derived
       {unbound, counter, {}},
   };
   for (const Refused &r : cases) {

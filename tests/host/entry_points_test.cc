@@ -17,12 +17,12 @@ Proc Entry(const char *name) {
 }
 
 const char *const kEntryPoints[] = {
-    "RegisterPluginVersion", "REALGetRBVersion",      "PluginRegisterClass",    "PluginRegisterClassExtension",
-    "PluginNewInstance",     "REALSetPropValueString", "REALSetPropValueInt",    "RuntimeRaiseException",
-    "REALUnlockObject",      "REALBuildString",        "REALSetStringEncoding",  "REALGetStringEncoding",
-    "REALLockString",        "REALUnlockString",       "REALConvertString",      "PluginGetStringData",
-    "StringGetCString",      "REALLoadGlobalMethod",   "PluginDisposeStringData", "REALYieldToRB",
-    "REALFSRefFromFolderItem", "newMemoryBlock",       "memoryBlockGetPtr",      "memoryBlockGetSize",
+    "RegisterPluginVersion",   "REALGetRBVersion",       "PluginRegisterClass",     "PluginRegisterClassExtension",
+    "PluginNewInstance",       "REALSetPropValueString", "REALSetPropValueInt",     "RuntimeRaiseException",
+    "REALUnlockObject",        "REALBuildString",        "REALSetStringEncoding",   "REALGetStringEncoding",
+    "REALLockString",          "REALUnlockString",       "REALConvertString",       "PluginGetStringData",
+    "StringGetCString",        "REALLoadGlobalMethod",   "PluginDisposeStringData", "REALYieldToRB",
+    "REALFSRefFromFolderItem", "newMemoryBlock",         "memoryBlockGetPtr",       "memoryBlockGetSize",
 };
 
 TEST(Resolver, AnswersEveryEntryPointAndNothingElseCountingEachLookup) {
@@ -114,8 +114,8 @@ const FailCase kFailCases[] = {
     FailCase{"REALConvertString",
              [](Host &host) {
                Value s = host.NewString("ab", kREALTextEncodingASCII);
-               REALstring c = Entry<REALConvertStringProc>("REALConvertString")(
-                   static_cast<REALstring>(s.handle()), kREALTextEncodingUTF8);
+               REALstring c = Entry<REALConvertStringProc>("REALConvertString")(static_cast<REALstring>(s.handle()),
+                                                                                kREALTextEncodingUTF8);
                if (c) Entry<REALUnlockStringProc>("REALUnlockString")(c);
                return c != nullptr;
              }},
@@ -123,18 +123,19 @@ const FailCase kFailCases[] = {
              [](Host &host) {
                Value s = host.NewString("ab");
                REALstringData data;
-               bool ok = Entry<PluginGetStringDataProc>("PluginGetStringData")(
-                   static_cast<REALstring>(s.handle()), kREALTextEncodingUTF8, &data);
+               bool ok = Entry<PluginGetStringDataProc>("PluginGetStringData")(static_cast<REALstring>(s.handle()),
+                                                                               kREALTextEncodingUTF8, &data);
                if (ok) Entry<PluginDisposeStringDataProc>("PluginDisposeStringData")(&data);
                return ok;
              }},
     FailCase{"memoryBlockGetPtr",
              [](Host &host) {
                Value m = host.NewMemoryBlock(4);
-               return Entry<memoryBlockGetPtrProc>("memoryBlockGetPtr")(
-                          static_cast<REALmemoryBlock>(m.handle())) != nullptr;
+               return Entry<memoryBlockGetPtrProc>("memoryBlockGetPtr")(static_cast<REALmemoryBlock>(m.handle())) !=
+                      nullptr;
              }},
-    FailCase{"REALFSRefFromFolderItem", [](Host &host) {
+    FailCase{"REALFSRefFromFolderItem",
+             [](Host &host) {
                Value f = host.NewFolderItem("/");
                FSRef ref;
                return Entry<REALFSRefFromFolderItemProc>("REALFSRefFromFolderItem")(
@@ -142,9 +143,8 @@ const FailCase kFailCases[] = {
              }},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    EntryPoints, FaultInjection, ::testing::ValuesIn(kFailCases),
-    [](const ::testing::TestParamInfo<FailCase> &p) { return std::string(p.param.entryPoint); });
+INSTANTIATE_TEST_SUITE_P(EntryPoints, FaultInjection, ::testing::ValuesIn(kFailCases),
+                         [](const ::testing::TestParamInfo<FailCase> &p) { return std::string(p.param.entryPoint); });
 
 TEST(FaultInjectionControls, ListEveryFailableEntryPointAndRefuseTheRest) {
   Host host;

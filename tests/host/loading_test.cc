@@ -59,8 +59,10 @@ TEST(Loading, TheCopyIsGoneOnceLoaded) {
   std::string error;
   EXPECT_FALSE(refused.Load(tmp / "garbage.so", &error));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1) << "only garbage.so";
-  if (previous.empty()) unsetenv("TMPDIR");
-  else setenv("TMPDIR", previous.c_str(), 1);
+  if (previous.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", previous.c_str(), 1);
 }
 
 TEST(Loading, FailuresAreExplained) {

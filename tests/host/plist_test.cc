@@ -35,10 +35,8 @@ TEST(Plist, GivesNothingForMissingKeysOtherValuesAndBrokenText) {
   EXPECT_EQ(PlistString(kInfo, "CFBundleVersion"), std::nullopt);
   EXPECT_EQ(PlistString(kInfo, "Nested"), std::nullopt);
   EXPECT_EQ(PlistString("", "CFBundleExecutable"), std::nullopt);
-  EXPECT_EQ(PlistString("<plist><dict><key>CFBundleExecutable</key><string>x", "CFBundleExecutable"),
-            std::nullopt);
-  EXPECT_EQ(PlistString("<plist><dict><key>K</key><string>a &bogus; b</string></dict></plist>", "K"),
-            std::nullopt);
+  EXPECT_EQ(PlistString("<plist><dict><key>CFBundleExecutable</key><string>x", "CFBundleExecutable"), std::nullopt);
+  EXPECT_EQ(PlistString("<plist><dict><key>K</key><string>a &bogus; b</string></dict></plist>", "K"), std::nullopt);
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, FixtureLayouts,
                          [](const ::testing::TestParamInfo<std::pair<std::optional<double>, int>> &p) {
                            char host[32] = "NoVersion";
                            if (p.param.first) std::snprintf(host, sizeof host, "v%g", *p.param.first);
-                           return lbs_testing::NameFromText(p.index, std::string(host) + " layout " + std::to_string(p.param.second));
+                           return lbs_testing::NameFromText(
+                               p.index, std::string(host) + " layout " + std::to_string(p.param.second));
                          });
 
 TEST(Registration, BuiltInExceptionClassesAreThereBeforeAnyPlugin) {

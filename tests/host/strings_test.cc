@@ -74,8 +74,7 @@ TEST_P(ConvertString, GivesANewStringInTheTargetEncodingOrNil) {
   const Conversion &c = GetParam();
   Host host;
   Value s = host.NewString(c.bytes, c.from);
-  Value converted =
-      Value::Adopt(Kind::String, Entry<REALConvertStringProc>("REALConvertString")(H(s), c.to));
+  Value converted = Value::Adopt(Kind::String, Entry<REALConvertStringProc>("REALConvertString")(H(s), c.to));
   if (!c.expected) {
     EXPECT_TRUE(converted.isNil());
     EXPECT_EQ(host.Live().strings, 1);
@@ -95,19 +94,14 @@ constexpr uint32_t kNone = kREALTextEncodingUnknown;
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, ConvertString,
-    ::testing::Values(Conversion{"A\xE9", kMacRoman, kUTF8, "A\xC3\x88"},
-                      Conversion{"\xC3\xA9t\xC3\xA9", kUTF8, kMacRoman, "\x8Et\x8E"},
-                      Conversion{"abc", kASCII, kUTF8, "abc"},
-                      Conversion{"abc", kUTF8, kASCII, "abc"},
-                      Conversion{"", kUTF8, kMacRoman, ""},
-                      Conversion{"\xE2\x82\xAC", kUTF8, kMacRoman, "\xDB"},
-                      Conversion{"\xC3\xA9", kUTF8, kASCII, std::nullopt},
-                      Conversion{"\xE4\xB8\xAD", kUTF8, kMacRoman, std::nullopt},
-                      Conversion{"\xC3", kUTF8, kMacRoman, std::nullopt},
-                      Conversion{"\xE9", kASCII, kUTF8, std::nullopt},
-                      Conversion{"A\xE9", kNone, kUTF8, "A\xE9"},
-                      Conversion{"A\xC3\xA9", kUTF8, kNone, "A\xC3\xA9"},
-                      Conversion{"abc", kUTF8, 0x1234u, std::nullopt}),
+    ::testing::Values(
+        Conversion{"A\xE9", kMacRoman, kUTF8, "A\xC3\x88"},
+        Conversion{"\xC3\xA9t\xC3\xA9", kUTF8, kMacRoman, "\x8Et\x8E"}, Conversion{"abc", kASCII, kUTF8, "abc"},
+        Conversion{"abc", kUTF8, kASCII, "abc"}, Conversion{"", kUTF8, kMacRoman, ""},
+        Conversion{"\xE2\x82\xAC", kUTF8, kMacRoman, "\xDB"}, Conversion{"\xC3\xA9", kUTF8, kASCII, std::nullopt},
+        Conversion{"\xE4\xB8\xAD", kUTF8, kMacRoman, std::nullopt}, Conversion{"\xC3", kUTF8, kMacRoman, std::nullopt},
+        Conversion{"\xE9", kASCII, kUTF8, std::nullopt}, Conversion{"A\xE9", kNone, kUTF8, "A\xE9"},
+        Conversion{"A\xC3\xA9", kUTF8, kNone, "A\xC3\xA9"}, Conversion{"abc", kUTF8, 0x1234u, std::nullopt}),
     [](const ::testing::TestParamInfo<Conversion> &p) {
       auto encoding = [](uint32_t e) -> std::string {
         switch (e) {
@@ -118,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
           default: return "Encoding" + std::to_string(e);
         }
       };
-      return lbs_testing::NameFromText(p.index, encoding(p.param.from) + " to " + encoding(p.param.to) +
-                                   (p.param.expected ? "" : " refused"));
+      return lbs_testing::NameFromText(
+          p.index, encoding(p.param.from) + " to " + encoding(p.param.to) + (p.param.expected ? "" : " refused"));
     });
 
 TEST(Strings, ConvertStringOfNilIsNil) {
@@ -157,10 +151,9 @@ TEST_P(StringData, IsACopyInTheRequestedEncodingUntilDisposed) {
   EXPECT_TRUE(host.faults().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Knob, StringData, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool> &p) {
-                           return p.param ? "ZeroTerminated" : "NotZeroTerminated";
-                         });
+INSTANTIATE_TEST_SUITE_P(Knob, StringData, ::testing::Values(true, false), [](const ::testing::TestParamInfo<bool> &p) {
+  return p.param ? "ZeroTerminated" : "NotZeroTerminated";
+});
 
 TEST(Strings, StringDataThatCannotBeMadeLeavesTheRecordAlone) {
   Host host;

@@ -216,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(Parser, ParserPrecedence,
                                            PrecedenceCase{"Not a = b", "(Not a = b)"},
                                            PrecedenceCase{"a < b = c <> d", "(((a < b) = c) <> d)"},
                                            PrecedenceCase{"a Is b Or c IsA T", "((a Is b) Or (c IsA T))"}),
-    [](const ::testing::TestParamInfo<PrecedenceCase> &p) { return lbs_testing::NameFromText(p.index, p.param.expression); });
+                         [](const ::testing::TestParamInfo<PrecedenceCase> &p) {
+                           return lbs_testing::NameFromText(p.index, p.param.expression);
+                         });
 
 TEST(Parser, CallsWithoutParenthesesTakeTheirArguments) {
   hostrun::Diagnostics errors;

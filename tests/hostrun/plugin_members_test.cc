@@ -127,11 +127,12 @@ TEST_F(PluginMembers, AFolderItemOfTheOtherSpellingIsTheSameFile) {
 }
 
 TEST_F(PluginMembers, ExceptionsOfThePluginReachTry) {
-  EXPECT_EQ(RunOnFile("Dim s As LargeBinaryStreamQZT = f.OpenAsLargeBinaryStreamQZT(True)\n"
-                      "Try\n  s.WriteBlock(Nil, 10)\n  Print \"not reached\"\n"
-                      "Catch e As RuntimeException\n  Print e IsA NilObjectException, e.Message, e.ErrorNumber\nEnd Try\n"
-                      "Print s.Length"),
-            "True\tdata memoryblock is nil\t0\n5\n");
+  EXPECT_EQ(
+      RunOnFile("Dim s As LargeBinaryStreamQZT = f.OpenAsLargeBinaryStreamQZT(True)\n"
+                "Try\n  s.WriteBlock(Nil, 10)\n  Print \"not reached\"\n"
+                "Catch e As RuntimeException\n  Print e IsA NilObjectException, e.Message, e.ErrorNumber\nEnd Try\n"
+                "Print s.Length"),
+      "True\tdata memoryblock is nil\t0\n5\n");
 }
 
 struct TypeErrorCase {
@@ -163,12 +164,14 @@ const TypeErrorCase kTypeErrors[] = {
     {"TooFewArgumentsWithDefaults", "s = LargeBinaryStreamQZT.Open(\"/x\")",
      "test.bas:3:26: error: no form of Open takes (String)\n"},
     {"ByRefNeedsAVariable", "Dim c As Int64\nCall s.QueryDiskGeometry(c, 1, 2, 3, 4)",
-     "test.bas:4:8: error: argument 2 (MediaType) of QueryDiskGeometry is ByRef and needs a variable of type Integer\n"},
+     "test.bas:4:8: error: argument 2 (MediaType) of QueryDiskGeometry is ByRef and needs a variable of type "
+     "Integer\n"},
     {"ByRefNeedsTheExactType", "Dim c, d As Integer\nCall s.QueryDiskGeometry(c, d, d, d, d)",
      "test.bas:4:8: error: argument 1 (Cylinders) of QueryDiskGeometry is ByRef and needs a variable of type Int64\n"},
     {"ReadOnlyProperty", "s.EOF = True", "test.bas:3:3: error: the property EOF is read-only\n"},
     {"PropertyOfTheWrongType", "s.Position = \"start\"", "test.bas:3:14: error: the value must be Int64, not String\n"},
-    {"NoValueFromAMethodWithoutResult", "Dim v As Integer = s.Close", "test.bas:3:22: error: this call gives no value\n"},
+    {"NoValueFromAMethodWithoutResult", "Dim v As Integer = s.Close",
+     "test.bas:3:22: error: this call gives no value\n"},
     {"SubclassResultFromTheSuperclass", "Dim r As ResStreamQZT = LargeBinaryStreamQZT.Open(\"/x\", True)",
      "test.bas:3:25: error: the initial value of r must be ResStreamQZT, not LargeBinaryStreamQZT\n"},
     {"PropertiesTakeNoArguments", "Print s.Length(1)", "test.bas:3:9: error: the property Length takes no arguments\n"},
@@ -180,18 +183,18 @@ INSTANTIATE_TEST_SUITE_P(PluginMembers, PluginTypeErrors, ::testing::ValuesIn(kT
 TEST_F(PluginMembers, TraceShowsEachCallIntoThePlugin) {
   hostrun::RunOptions options = Options();
   options.trace = true;
-  Outcome outcome = Run(
-      "Dim s As New LargeBinaryStreamQZT\n"
-      "s.Lasterror = 7\n"
-      "s.WriteLong(1)\n"
-      "s.LittleEndian = True\n"
-      "Print s.Read(2) = \"\", s.Lasterror\n"
-      "Dim none As FolderItem\n"
-      "Try\n"
-      "  Call LargeBinaryStreamQZT.Open(none, False)\n"
-      "Catch\n"
-      "End Try",
-      options);
+  Outcome outcome =
+      Run("Dim s As New LargeBinaryStreamQZT\n"
+          "s.Lasterror = 7\n"
+          "s.WriteLong(1)\n"
+          "s.LittleEndian = True\n"
+          "Print s.Read(2) = \"\", s.Lasterror\n"
+          "Dim none As FolderItem\n"
+          "Try\n"
+          "  Call LargeBinaryStreamQZT.Open(none, False)\n"
+          "Catch\n"
+          "End Try",
+          options);
   EXPECT_EQ(outcome.status, hostrun::kExitFinished) << outcome;
   EXPECT_EQ(outcome.out, "True\t-1\n");
   EXPECT_EQ(outcome.err,
@@ -230,11 +233,11 @@ TEST_P(PluginOnHostVersions, RunTheSameProgram) {
 
 INSTANTIATE_TEST_SUITE_P(PluginMembers, PluginOnHostVersions,
                          ::testing::Values(std::nullopt, 5.5, 2012.0, 2013.0, 2013.01, 2013.03, 2019.02),
-    [](const ::testing::TestParamInfo<std::optional<double>> &p) {
-      char version[32] = "NoVersion";
-      if (p.param) std::snprintf(version, sizeof version, "v%g", *p.param);
-      return lbs_testing::NameFromText(p.index, version);
-    });
+                         [](const ::testing::TestParamInfo<std::optional<double>> &p) {
+                           char version[32] = "NoVersion";
+                           if (p.param) std::snprintf(version, sizeof version, "v%g", *p.param);
+                           return lbs_testing::NameFromText(p.index, version);
+                         });
 
 }  // namespace
 }  // namespace hostrun_test

@@ -31,16 +31,16 @@ TEST_F(YieldingTransfers, CopyExampleCopiesBothForks) {
 }
 
 TEST_F(YieldingTransfers, GiveTheBytesOfSynchronousOnes) {
-  Outcome outcome = Run(
-      "Dim f As FolderItem = SpecialFolder.Temporary.Child(\"y.dat\")\n"
-      "Dim s As LargeBinaryStreamQZT = f.CreateLargeBinaryStreamQZT(\"TEXT\", \"ttxt\")\n"
-      "s.Yield = True\n"
-      "s.WriteLong(&h01020304)\ns.Write(\"yield\")\n"
-      "Dim m As New MemoryBlock(3)\nm.StringValue(0, 3) = \"abc\"\ns.WriteBlock(m, 3)\n"
-      "s.Position = 0\ns.Yield = False\n"
-      "Print Hex(s.ReadLong), s.Read(5), s.ReadBlock(3).StringValue(0, 3)\n"
-      "s.Position = 0\ns.Yield = True\n"
-      "Print Hex(s.ReadLong), s.Read(5), s.ReadBlock(3).StringValue(0, 3), s.ReadByte, s.Lasterror\n");
+  Outcome outcome =
+      Run("Dim f As FolderItem = SpecialFolder.Temporary.Child(\"y.dat\")\n"
+          "Dim s As LargeBinaryStreamQZT = f.CreateLargeBinaryStreamQZT(\"TEXT\", \"ttxt\")\n"
+          "s.Yield = True\n"
+          "s.WriteLong(&h01020304)\ns.Write(\"yield\")\n"
+          "Dim m As New MemoryBlock(3)\nm.StringValue(0, 3) = \"abc\"\ns.WriteBlock(m, 3)\n"
+          "s.Position = 0\ns.Yield = False\n"
+          "Print Hex(s.ReadLong), s.Read(5), s.ReadBlock(3).StringValue(0, 3)\n"
+          "s.Position = 0\ns.Yield = True\n"
+          "Print Hex(s.ReadLong), s.Read(5), s.ReadBlock(3).StringValue(0, 3), s.ReadByte, s.Lasterror\n");
   EXPECT_EQ(outcome.status, 0) << outcome;
   EXPECT_EQ(outcome.out, "1020304\tyield\tabc\n1020304\tyield\tabc\t0\t-39\n");
 }
@@ -48,10 +48,11 @@ TEST_F(YieldingTransfers, GiveTheBytesOfSynchronousOnes) {
 TEST_F(YieldingTransfers, AHostWithoutYieldStillCompletesThem) {
   hostrun::RunOptions options = Options();
   options.host.withheld = {"REALYieldToRB"};
-  Outcome outcome = Run(
-      "Dim s As LargeBinaryStreamQZT = SpecialFolder.Temporary.Child(\"y.dat\").CreateLargeBinaryStreamQZT(\"a\", \"b\")\n"
-      "s.Yield = True\ns.Write(\"spin\")\ns.Position = 0\nPrint s.Read(4), s.Lasterror",
-      options);
+  Outcome outcome =
+      Run("Dim s As LargeBinaryStreamQZT = SpecialFolder.Temporary.Child(\"y.dat\").CreateLargeBinaryStreamQZT(\"a\", "
+          "\"b\")\n"
+          "s.Yield = True\ns.Write(\"spin\")\ns.Position = 0\nPrint s.Read(4), s.Lasterror",
+          options);
   EXPECT_EQ(outcome.out, "spin\t0\n") << outcome;
 }
 
@@ -100,14 +101,14 @@ TEST_P(ProgressLine, LastsWhileACallYields) {
   std::ostream err(&terminal);
   std::ostringstream out;
   FMTestHoldAsync(true);
-  int status = hostrun::RunProgram(
-      "test.bas",
-      std::string("Print \"start\"\n"
-                  "Dim f As FolderItem = SpecialFolder.Temporary.Child(\"p.dat\")\n"
-                  "Dim s As LargeBinaryStreamQZT = f.CreateLargeBinaryStreamQZT(\"a\", \"b\")\n"
-                  "s.Write(\"12345678\")\n") +
-          c.program,
-      options, out, err);
+  int status =
+      hostrun::RunProgram("test.bas",
+                          std::string("Print \"start\"\n"
+                                      "Dim f As FolderItem = SpecialFolder.Temporary.Child(\"p.dat\")\n"
+                                      "Dim s As LargeBinaryStreamQZT = f.CreateLargeBinaryStreamQZT(\"a\", \"b\")\n"
+                                      "s.Write(\"12345678\")\n") +
+                              c.program,
+                          options, out, err);
   EXPECT_EQ(status, 0) << terminal.str();
   EXPECT_EQ(out.str(), std::string("start\n") + c.out);
   const std::string drawn = terminal.str();
@@ -118,18 +119,17 @@ TEST_P(ProgressLine, LastsWhileACallYields) {
 
 INSTANTIATE_TEST_SUITE_P(
     YieldingTransfers, ProgressLine,
-    ::testing::Values(
-        HeldCallCase{"AWriteThatGrowsTheFork",
-                     "s.Yield = True\n"
-                     "s.Write(\"held\")\n"
-                     "Print s.Lasterror, s.Length",
-                     "6: LargeBinaryStreamQZT.Write(\"held\")  0 B moved", "0\t12\n"},
-        HeldCallCase{"AReadOfAForkReadThrough",
-                     "s.Position = 0\n"
-                     "Print s.Read(2)\n"
-                     "s.Yield = True\n"
-                     "Print s.Read(4)",
-                     "8: LargeBinaryStreamQZT.Read(4)  25% of 8 B, 0 B moved", "12\n3456\n"}),
+    ::testing::Values(HeldCallCase{"AWriteThatGrowsTheFork",
+                                   "s.Yield = True\n"
+                                   "s.Write(\"held\")\n"
+                                   "Print s.Lasterror, s.Length",
+                                   "6: LargeBinaryStreamQZT.Write(\"held\")  0 B moved", "0\t12\n"},
+                      HeldCallCase{"AReadOfAForkReadThrough",
+                                   "s.Position = 0\n"
+                                   "Print s.Read(2)\n"
+                                   "s.Yield = True\n"
+                                   "Print s.Read(4)",
+                                   "8: LargeBinaryStreamQZT.Read(4)  25% of 8 B, 0 B moved", "12\n3456\n"}),
     CaseName<HeldCallCase>);
 
 // hostrun decides by itself whether its standard error is a terminal that
@@ -149,7 +149,8 @@ class ProgressTerminals : public YieldingTransfers, public ::testing::WithParamI
 TEST_P(ProgressTerminals, ShowTheLineOnlyWhereAPersonReadsIt) {
   const TerminalCase &c = GetParam();
   WriteFile("many.bas",
-            "Dim s As LargeBinaryStreamQZT = SpecialFolder.Temporary.Child(\"m.dat\").CreateLargeBinaryStreamQZT(\"a\", \"b\")\n"
+            "Dim s As LargeBinaryStreamQZT = "
+            "SpecialFolder.Temporary.Child(\"m.dat\").CreateLargeBinaryStreamQZT(\"a\", \"b\")\n"
             "s.Yield = True\n"
             "For i As Integer = 1 To 3000\n"
             "  s.Write(\"four\")\n"

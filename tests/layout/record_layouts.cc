@@ -10,11 +10,10 @@
 #include "file_manager.h"
 #include "host_interface.h"
 
-#define RECORD(type, size, align)                          \
-  static_assert(sizeof(type) == (size), #type " size");    \
+#define RECORD(type, size, align)                       \
+  static_assert(sizeof(type) == (size), #type " size"); \
   static_assert(alignof(type) == (align), #type " alignment")
-#define FIELD(type, member, offset) \
-  static_assert(offsetof(type, member) == (offset), #type "." #member)
+#define FIELD(type, member, offset) static_assert(offsetof(type, member) == (offset), #type "." #member)
 
 // Scalars whose C++ type differs between the two (long against int) but whose
 // size must not.

@@ -17,9 +17,8 @@ namespace {
 using PluginForkSizes = PluginTest;
 
 const char *const kSizeMethods[] = {
-    "CompressedFileLengthQZT",   "PhysicalFileDataLengthQZT", "LogicalFileDataLengthQZT",
-    "PhysicalFileResLengthQZT",  "LogicalFileResLengthQZT",   "PhysicalFileTotalLengthQZT",
-    "LogicalFileTotalLengthQZT",
+    "CompressedFileLengthQZT", "PhysicalFileDataLengthQZT",  "LogicalFileDataLengthQZT",  "PhysicalFileResLengthQZT",
+    "LogicalFileResLengthQZT", "PhysicalFileTotalLengthQZT", "LogicalFileTotalLengthQZT",
 };
 
 TEST_F(PluginForkSizes, NilFolderitem) {
@@ -86,8 +85,7 @@ TEST_F(PluginForkSizes, SizesOfBothForks) {
       {"CompressedFileLengthQZT", 5010},
       {"PhysicalFileDataLengthQZT", static_cast<int64_t>(catalog.dataPhysicalSize)},
       {"PhysicalFileResLengthQZT", static_cast<int64_t>(catalog.rsrcPhysicalSize)},
-      {"PhysicalFileTotalLengthQZT",
-       static_cast<int64_t>(catalog.dataPhysicalSize + catalog.rsrcPhysicalSize)},
+      {"PhysicalFileTotalLengthQZT", static_cast<int64_t>(catalog.dataPhysicalSize + catalog.rsrcPhysicalSize)},
   };
   for (const Case &c : cases) EXPECT_EQ(Call(item, c.method).value.int64(), c.size) << c.method;
   EXPECT_GE(catalog.rsrcPhysicalSize, 5000u);
@@ -115,7 +113,8 @@ TEST_F(PluginForkSizes, EmptyingNeedsOnlyWriteAccess) {
       return lbs_testing::kCannotDropPrivileges;
     return host().Call(item, "DeleteDataForkQZT").exception ? 1 : 0;
   });
-  if (status == lbs_testing::kCannotDropPrivileges) GTEST_SKIP() << "running as root, and cannot become nobody with the test folder in reach";
+  if (status == lbs_testing::kCannotDropPrivileges)
+    GTEST_SKIP() << "running as root, and cannot become nobody with the test folder in reach";
   EXPECT_EQ(status, 0);
   ASSERT_EQ(chmod(PathOf("f").c_str(), 0644), 0);
   EXPECT_EQ(ReadFile("f"), "");

@@ -30,8 +30,7 @@ TEST_F(PluginIntegers, WritesInTheStreamsByteOrder) {
       {"WriteByte", 0x1C3, false, "\xC3"},
   };
   for (const WriteCase &c : cases) {
-    SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.value) +
-                 (c.littleEndian ? " little" : " big"));
+    SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.value) + (c.littleEndian ? " little" : " big"));
     Value stream = Create("f");
     Set(stream, "LittleEndian", Value::Boolean(c.littleEndian));
     Call(stream, c.method, {Value::Integer(c.value)});

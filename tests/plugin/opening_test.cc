@@ -129,8 +129,7 @@ TEST_F(PluginOpening, CreateReplacesWhatIsThere) {
 }
 
 TEST_F(PluginOpening, CreateOnAVolumeRootGivesNil) {
-  CallResult result = Call(host().NewFolderItem("/"), "CreateLargeBinaryStreamQZT",
-                           {Text("TEXT"), Text("ttxt")});
+  CallResult result = Call(host().NewFolderItem("/"), "CreateLargeBinaryStreamQZT", {Text("TEXT"), Text("ttxt")});
   EXPECT_TRUE(result.value.isNil());
   EXPECT_FALSE(result.exception);
   EXPECT_TRUE(std::filesystem::is_directory("/"));
@@ -172,16 +171,15 @@ TEST_F(PluginOpening, FailuresOnTheWayToAStream) {
     bool newFileRemains;   // an empty "new" is on disk afterwards
   };
   const Case cases[] = {
-      {"data fork name", [] { FMTestFailCalls("FSGetDataForkName", 0, 1, ioErr); },
-       "CreateLargeBinaryStreamQZT", true, false},
-      {"resource fork name", [] { FMTestFailCalls("FSGetResourceForkName", 0, 1, ioErr); },
-       "CreateResStreamQZT", true, false},
+      {"data fork name", [] { FMTestFailCalls("FSGetDataForkName", 0, 1, ioErr); }, "CreateLargeBinaryStreamQZT", true,
+       false},
+      {"resource fork name", [] { FMTestFailCalls("FSGetResourceForkName", 0, 1, ioErr); }, "CreateResStreamQZT", true,
+       false},
       {"folderitem reference", [this] { ASSERT_TRUE(host().FailCalls("REALFSRefFromFolderItem", 0, 1)); },
        "CreateLargeBinaryStreamQZT", true, false},
-      {"creation", [] { FMTestFailCalls("FSCreateFileUnicode", 0, 1, dskFulErr); },
-       "CreateLargeBinaryStreamQZT", false, false},
-      {"fork of the new file", [] { FMTestFailCalls("FSOpenFork", 0, 1, ioErr); },
-       "CreateResStreamQZT", false, true},
+      {"creation", [] { FMTestFailCalls("FSCreateFileUnicode", 0, 1, dskFulErr); }, "CreateLargeBinaryStreamQZT", false,
+       false},
+      {"fork of the new file", [] { FMTestFailCalls("FSOpenFork", 0, 1, ioErr); }, "CreateResStreamQZT", false, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,14 +212,11 @@ TEST_F(PluginOpening, OpenFailuresGiveNil) {
     const char *method;
   };
   const Case cases[] = {
-      {"data fork name", [] { FMTestFailCalls("FSGetDataForkName", 0, 1, ioErr); },
-       "OpenAsLargeBinaryStreamQZT"},
-      {"resource fork name", [] { FMTestFailCalls("FSGetResourceForkName", 0, 1, ioErr); },
-       "OpenAsResStreamQZT"},
+      {"data fork name", [] { FMTestFailCalls("FSGetDataForkName", 0, 1, ioErr); }, "OpenAsLargeBinaryStreamQZT"},
+      {"resource fork name", [] { FMTestFailCalls("FSGetResourceForkName", 0, 1, ioErr); }, "OpenAsResStreamQZT"},
       {"folderitem reference", [this] { ASSERT_TRUE(host().FailCalls("REALFSRefFromFolderItem", 0, 1)); },
        "OpenAsLargeBinaryStreamQZT"},
-      {"opening the fork", [] { FMTestFailCalls("FSOpenFork", 0, 1, fnOpnErr); },
-       "OpenAsResStreamQZT"},
+      {"opening the fork", [] { FMTestFailCalls("FSOpenFork", 0, 1, fnOpnErr); }, "OpenAsResStreamQZT"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

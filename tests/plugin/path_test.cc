@@ -173,8 +173,7 @@ TEST_F(PluginPath, CreateInAMissingFolderGivesNil) {
 }
 
 TEST_F(PluginPath, CoreFoundationFailuresReleaseEverything) {
-  const char *const calls[] = {"CFURLCreateFromFileSystemRepresentation",
-                               "CFURLCopyLastPathComponent",
+  const char *const calls[] = {"CFURLCreateFromFileSystemRepresentation", "CFURLCopyLastPathComponent",
                                "CFURLCreateCopyDeletingLastPathComponent"};
   for (const char *call : calls) {
     SCOPED_TRACE(call);

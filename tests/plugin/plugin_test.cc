@@ -1,6 +1,5 @@
 #include "plugin_test.h"
 
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -12,16 +11,16 @@
 
 namespace hostemu {
 void PrintTo(const Accounting &live, std::ostream *out) {
-  *out << "{objects " << live.objects << ", strings " << live.strings << ", stringData "
-       << live.stringData << ", stringLocks " << live.stringLocks << ", memoryBlocks "
-       << live.memoryBlocks << ", folderItems " << live.folderItems << "}";
+  *out << "{objects " << live.objects << ", strings " << live.strings << ", stringData " << live.stringData
+       << ", stringLocks " << live.stringLocks << ", memoryBlocks " << live.memoryBlocks << ", folderItems "
+       << live.folderItems << "}";
 }
 }  // namespace hostemu
 
 namespace lbs_test {
 
 const HostVersion kHostVersions[7] = {
-    {"v2011_4", 2011.4},  {"v2012_0", 2012.0},   {"v2012_5", 2012.5}, {"v2013_0", 2013.0},
+    {"v2011_4", 2011.4},   {"v2012_0", 2012.0},   {"v2012_5", 2012.5},    {"v2013_0", 2013.0},
     {"v2013_01", 2013.01}, {"v2013_03", 2013.03}, {"none", std::nullopt},
 };
 
@@ -93,11 +92,9 @@ std::vector<std::string> PluginTest::Listing() const {
 FSCatalogInfo PluginTest::CatalogOf(const std::string &name) const {
   FSCatalogInfo info{};
   FSRef ref;
-  EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8 *>(PathOf(name).c_str()), &ref, nullptr),
-            noErr)
-      << name;
-  EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoDataSizes | kFSCatInfoRsrcSizes | kFSCatInfoFinderInfo,
-                             &info, nullptr, nullptr, nullptr),
+  EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8 *>(PathOf(name).c_str()), &ref, nullptr), noErr) << name;
+  EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoDataSizes | kFSCatInfoRsrcSizes | kFSCatInfoFinderInfo, &info, nullptr,
+                             nullptr, nullptr),
             noErr)
       << name;
   return info;
@@ -112,28 +109,19 @@ Value PluginTest::Block(const std::string &bytes) {
 std::string PluginTest::BlockBytes(const Value &block) const {
   if (block.isNil()) return {};
   const uint8_t *bytes = host_->MemoryBlockBytes(block);
-  return std::string(reinterpret_cast<const char *>(bytes),
-                     static_cast<size_t>(host_->MemoryBlockSize(block)));
+  return std::string(reinterpret_cast<const char *>(bytes), static_cast<size_t>(host_->MemoryBlockSize(block)));
 }
 
-CallResult PluginTest::Checked(const std::string &what, CallResult result,
-                               const hostemu::Accounting &before) {
+CallResult PluginTest::Checked(const std::string &what, CallResult result, const hostemu::Accounting &before) {
   EXPECT_EQ(result.error, "") << what;
   // What the call hands back is the caller's; everything else the plugin
   // took from the host must have been given back.
   hostemu::Accounting expected = before;
   switch (result.value.kind()) {
-    case hostemu::Kind::Object:
-      ++expected.objects;
-      break;
-    case hostemu::Kind::String:
-      ++expected.strings;
-      break;
-    case hostemu::Kind::MemoryBlock:
-      ++expected.memoryBlocks;
-      break;
-    default:
-      break;
+    case hostemu::Kind::Object: ++expected.objects; break;
+    case hostemu::Kind::String: ++expected.strings; break;
+    case hostemu::Kind::MemoryBlock: ++expected.memoryBlocks; break;
+    default: break;
   }
   if (result.exception) {
     ++expected.objects;
@@ -144,23 +132,20 @@ CallResult PluginTest::Checked(const std::string &what, CallResult result,
   return result;
 }
 
-CallResult PluginTest::Call(const Value &receiver, const std::string &method,
-                            std::vector<Value> args) {
+CallResult PluginTest::Call(const Value &receiver, const std::string &method, std::vector<Value> args) {
   hostemu::Accounting before = host_->Live();
   return Checked(method, host_->Call(receiver, method, std::move(args)), before);
 }
 
 CallResult PluginTest::Shared(const std::string &method, std::vector<Value> args) {
   hostemu::Accounting before = host_->Live();
-  return Checked("LargeBinaryStreamQZT." + method,
-                 host_->CallShared("LargeBinaryStreamQZT", method, std::move(args)), before);
+  return Checked("LargeBinaryStreamQZT." + method, host_->CallShared("LargeBinaryStreamQZT", method, std::move(args)),
+                 before);
 }
 
-CallResult PluginTest::Extension(const Value &receiver, const std::string &method,
-                                 std::vector<Value> args) {
+CallResult PluginTest::Extension(const Value &receiver, const std::string &method, std::vector<Value> args) {
   hostemu::Accounting before = host_->Live();
-  return Checked("FolderItem." + method,
-                 host_->CallExtension("FolderItem", receiver, method, std::move(args)), before);
+  return Checked("FolderItem." + method, host_->CallExtension("FolderItem", receiver, method, std::move(args)), before);
 }
 
 CallResult PluginTest::Get(const Value &object, const std::string &property) {
@@ -189,9 +174,7 @@ int32_t PluginTest::Lasterror(const Value &stream) { return Get(stream, "Lasterr
 int64_t PluginTest::Length(const Value &stream) { return Get(stream, "Length").value.int64(); }
 int64_t PluginTest::Position(const Value &stream) { return Get(stream, "Position").value.int64(); }
 
-void PluginTest::SetPosition(const Value &stream, int64_t position) {
-  Set(stream, "Position", Value::Int64(position));
-}
+void PluginTest::SetPosition(const Value &stream, int64_t position) { Set(stream, "Position", Value::Int64(position)); }
 
 void PluginTest::Write(const Value &stream, const std::string &bytes) {
   Call(stream, "WriteBlock", {Block(bytes), Value::Integer(static_cast<int32_t>(bytes.size()))});
@@ -206,8 +189,7 @@ void PluginTest::Close(const Value &stream) { Call(stream, "Close"); }
 namespace {
 
 uint16_t BigEndian16(const std::string &bytes, size_t offset) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) << 8 |
-                               static_cast<uint8_t>(bytes[offset + 1]));
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) << 8 | static_cast<uint8_t>(bytes[offset + 1]));
 }
 
 }  // namespace
@@ -216,16 +198,13 @@ uint32_t BigEndian32(const std::string &bytes, size_t offset) {
   return static_cast<uint32_t>(BigEndian16(bytes, offset)) << 16 | BigEndian16(bytes, offset + 2);
 }
 
-uint32_t FourCC(const char (&code)[5]) {
-  return BigEndian32(std::string(code, 4), 0);
-}
+uint32_t FourCC(const char (&code)[5]) { return BigEndian32(std::string(code, 4), 0); }
 
 AppleDouble ReadAppleDouble(const std::string &bytes) {
   // Header: magic, version, 16 bytes of filler, entry count; then 12-byte
   // descriptors of id, offset and length, all big-endian.
   AppleDouble sidecar;
-  if (bytes.size() < 26 || BigEndian32(bytes, 0) != 0x00051607 ||
-      BigEndian32(bytes, 4) != 0x00020000) {
+  if (bytes.size() < 26 || BigEndian32(bytes, 0) != 0x00051607 || BigEndian32(bytes, 4) != 0x00020000) {
     return sidecar;
   }
   size_t count = BigEndian16(bytes, 24);

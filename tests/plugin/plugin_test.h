@@ -76,8 +76,7 @@ class PluginTest : public ::testing::Test {
   // its own (no such member, wrong types), and checks the accounting.
   CallResult Call(const Value &receiver, const std::string &method, std::vector<Value> args = {});
   CallResult Shared(const std::string &method, std::vector<Value> args = {});
-  CallResult Extension(const Value &receiver, const std::string &method,
-                       std::vector<Value> args = {});
+  CallResult Extension(const Value &receiver, const std::string &method, std::vector<Value> args = {});
   CallResult Get(const Value &object, const std::string &property);
   CallResult Set(const Value &object, const std::string &property, Value value);
 
@@ -89,14 +88,13 @@ class PluginTest : public ::testing::Test {
   int64_t Position(const Value &stream);
   void SetPosition(const Value &stream, int64_t position);
   void Write(const Value &stream, const std::string &bytes);  // "WriteBlock"
-  std::string Read(const Value &stream, int32_t count);      // "ReadBlock"; "" for nil
+  std::string Read(const Value &stream, int32_t count);       // "ReadBlock"; "" for nil
   void Close(const Value &stream);
 
  private:
   // Checks that the host holds nothing for the plugin any more, and ends it.
   void StopHost();
-  CallResult Checked(const std::string &what, CallResult result,
-                     const hostemu::Accounting &before);
+  CallResult Checked(const std::string &what, CallResult result, const hostemu::Accounting &before);
 
   std::optional<lbs_testing::TempFolder> folder_;
   std::filesystem::path dir_;

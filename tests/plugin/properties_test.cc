@@ -148,8 +148,7 @@ TEST_F(PluginProperties, FileManagerRefusals) {
       {"FSGetForkPosition", [&] { EXPECT_EQ(Position(stream), 0); }, [] {}},
       {"FSSetForkSize", [&] { Set(stream, "Length", Value::Int64(3)); },
        [&] { EXPECT_EQ(std::filesystem::file_size(PathOf("f")), 10u); }},
-      {"FSSetForkPosition", [&] { SetPosition(stream, 8); },
-       [&] { EXPECT_EQ(Position(stream), 4); }},
+      {"FSSetForkPosition", [&] { SetPosition(stream, 8); }, [&] { EXPECT_EQ(Position(stream), 4); }},
       {"FSGetForkCBInfo", [&] { EXPECT_TRUE(Get(stream, "EOF").value.boolean()); }, [] {}},
       {"FSAllocateFork",
        [&] {
@@ -170,9 +169,9 @@ TEST_F(PluginProperties, FileManagerRefusals) {
 TEST_F(PluginProperties, MethodsWithoutEffect) {
   WriteFile("f", "x");
   Value stream = Open("f", true);
-  CallResult geometry = Call(stream, "QueryDiskGeometry",
-                             {Value::Int64(99), Value::Integer(1), Value::Integer(2),
-                              Value::Integer(3), Value::Integer(4)});
+  CallResult geometry =
+      Call(stream, "QueryDiskGeometry",
+           {Value::Int64(99), Value::Integer(1), Value::Integer(2), Value::Integer(3), Value::Integer(4)});
   EXPECT_FALSE(geometry.value.boolean());
   ASSERT_EQ(geometry.args.size(), 5u);
   EXPECT_EQ(geometry.args[0].int64(), 0);

@@ -53,8 +53,7 @@ TEST_P(PluginTour, BlocksAndStringsByFolderitem) {
 }
 
 TEST_P(PluginTour, IntegersInBothByteOrdersByPath) {
-  CallResult created =
-      Shared("Create", {Text(PathOf("numbers")), Text("BINA"), Text("????")});
+  CallResult created = Shared("Create", {Text(PathOf("numbers")), Text("BINA"), Text("????")});
   ASSERT_FALSE(created.value.isNil());
   Value stream = created.value;
   Call(stream, "WriteLong", {Value::Integer(0x01020304)});
@@ -79,8 +78,7 @@ TEST_P(PluginTour, IntegersInBothByteOrdersByPath) {
 }
 
 TEST_P(PluginTour, ResourceForkAndFinderInfoLandInTheSidecar) {
-  CallResult created =
-      Call(Item("doc"), "CreateResStreamQZT", {Text("TEXT"), Text("ttxt")});
+  CallResult created = Call(Item("doc"), "CreateResStreamQZT", {Text("TEXT"), Text("ttxt")});
   ASSERT_FALSE(created.value.isNil());
   Write(created.value, "resource bytes");
   Close(created.value);
@@ -140,9 +138,9 @@ TEST_P(PluginTour, EveryOtherMemberAnswers) {
   EXPECT_EQ(Lasterror(stream), 0);
   Call(stream, "Allocate", {Value::Int64(100), Value::Integer(0)});
   EXPECT_EQ(Lasterror(stream), 0);
-  CallResult geometry = Call(stream, "QueryDiskGeometry",
-                             {Value::Int64(9), Value::Integer(9), Value::Integer(9),
-                              Value::Integer(9), Value::Integer(9)});
+  CallResult geometry =
+      Call(stream, "QueryDiskGeometry",
+           {Value::Int64(9), Value::Integer(9), Value::Integer(9), Value::Integer(9), Value::Integer(9)});
   EXPECT_FALSE(geometry.value.boolean());
   ASSERT_EQ(geometry.args.size(), 5u);
   EXPECT_EQ(geometry.args[0].int64(), 0);

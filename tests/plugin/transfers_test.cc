@@ -73,7 +73,8 @@ TEST_F(PluginTransfers, ReadStringEncodingFollowsTheBytes) {
     Value stream = Open("f", false);
     CallResult text = Call(stream, "Read", {Value::Integer(static_cast<int32_t>(c.bytes.size()))});
     EXPECT_EQ(host().StringBytes(text.value), c.bytes) << "never converted";
-    EXPECT_EQ(host().StringEncoding(text.value), c.encoding) << c.bytes.substr(0, 8) << ", " << c.bytes.size() << " bytes";
+    EXPECT_EQ(host().StringEncoding(text.value), c.encoding)
+        << c.bytes.substr(0, 8) << ", " << c.bytes.size() << " bytes";
     EXPECT_EQ(Lasterror(stream), 0);
   }
 }
@@ -334,7 +335,10 @@ TEST_F(PluginTransfers, WritesPastTheFileSizeLimitReportADiskFull) {
     std::function<std::vector<Value>()> args;
   } cases[] = {
       {"Write", [&] { return std::vector<Value>{Text(tooLong)}; }},
-      {"WriteBlock", [&] { return std::vector<Value>{Block(tooLong), Value::Integer(16)}; }},
+      {"WriteBlock",
+       [&] {
+         return std::vector<Value>{Block(tooLong), Value::Integer(16)};
+       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.method);

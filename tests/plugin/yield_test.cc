@@ -21,9 +21,7 @@ class PluginYieldTest : public PluginTest {
     Value stream = Open(name, true);
     Set(stream, "Yield", Value::Boolean(yield));
     std::vector<std::string> seen;
-    auto note = [&](const std::string &what) {
-      seen.push_back(what + " / " + std::to_string(Lasterror(stream)));
-    };
+    auto note = [&](const std::string &what) { seen.push_back(what + " / " + std::to_string(Lasterror(stream))); };
     note(Read(stream, 4));
     Write(stream, "ab");
     note("WriteBlock");

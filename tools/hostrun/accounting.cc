@@ -21,8 +21,8 @@ std::vector<std::string> AccountingFindings(const hostemu::Accounting &start, co
     int64_t before = start.*c.field;
     int64_t after = end.*c.field;
     if (before != after) {
-      findings.push_back("leak: " + std::string(c.what) + ": " + std::to_string(after) + " at the end of the program, " +
-                         std::to_string(before) + " at its start");
+      findings.push_back("leak: " + std::string(c.what) + ": " + std::to_string(after) +
+                         " at the end of the program, " + std::to_string(before) + " at its start");
     }
   }
   for (const std::string &fault : faults) findings.push_back("fault: " + fault);

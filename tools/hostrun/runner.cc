@@ -66,14 +66,18 @@ int RunProgram(const std::string &fileName, std::string_view source, const RunOp
       err.flush();
       std::_Exit(StopCheck::ExitStatus(cause));
     });
-    RunContext context{host, vocabulary, fileName, options.args, out, options.trace ? &err : nullptr,
-                       options.progress ? &progress : nullptr, &stop};
+    RunContext context{host,
+                       vocabulary,
+                       fileName,
+                       options.args,
+                       out,
+                       options.trace ? &err : nullptr,
+                       options.progress ? &progress : nullptr,
+                       &stop};
     Interpreter interpreter(context, program);
     running = &interpreter;
     switch (interpreter.Run()) {
-      case Interpreter::Outcome::Finished:
-        status = interpreter.exitStatus();
-        break;
+      case Interpreter::Outcome::Finished: status = interpreter.exitStatus(); break;
       case Interpreter::Outcome::Uncaught: {
         const Exception &e = interpreter.uncaught();
         out.flush();

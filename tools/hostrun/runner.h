@@ -14,12 +14,12 @@ namespace hostrun {
 
 enum ExitStatus {
   kExitFinished = 0,
-  kExitUncaught = 1,      // an exception no Try caught
-  kExitProgramError = 2,  // a syntax or type error (nothing ran), or a plugin that cannot be loaded
-  kExitAccounting = 3,    // a leak, a lock still held, or a host fault
-  kExitLimit = 124,       // --max-steps or --timeout reached
-  kExitInterrupted = 130, // SIGINT
-  kExitTerminated = 143,  // SIGTERM
+  kExitUncaught = 1,       // an exception no Try caught
+  kExitProgramError = 2,   // a syntax or type error (nothing ran), or a plugin that cannot be loaded
+  kExitAccounting = 3,     // a leak, a lock still held, or a host fault
+  kExitLimit = 124,        // --max-steps or --timeout reached
+  kExitInterrupted = 130,  // SIGINT
+  kExitTerminated = 143,   // SIGTERM
 };
 
 struct RunOptions {

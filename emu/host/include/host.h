@@ -133,10 +133,10 @@ struct ExceptionInfo {
 
 // The outcome of a call by declaration.
 struct CallResult {
-  Value value;                               // the result (nil for none)
-  std::vector<Value> args;                   // the arguments after the call, defaults filled in, ByRef ones updated
-  std::optional<ExceptionInfo> exception;    // raised by the plugin during the call
-  std::string error;                         // a host program error: no such member, wrong types
+  Value value;                             // the result (nil for none)
+  std::vector<Value> args;                 // the arguments after the call, defaults filled in, ByRef ones updated
+  std::optional<ExceptionInfo> exception;  // raised by the plugin during the call
+  std::string error;                       // a host program error: no such member, wrong types
   bool ok() const { return error.empty() && !exception; }
 };
 
