@@ -77,37 +77,37 @@ void Digits(double value, int decimals, std::string *whole, std::string *fractio
   *fraction = dot == std::string::npos ? "" : all.substr(dot + 1);
 }
 
-// Format(value, spec): # is a digit shown when needed, 0 a digit always
+// Format(value, pattern): # is a digit shown when needed, 0 a digit always
 // shown, . the decimal point, , (in the whole part) groups thousands, %
 // multiplies by 100, \c and other characters stand for themselves, + and -
 // show the sign. Up to three sections separated by ';' serve positive,
 // negative and zero values.
-std::string FormatNumber(double value, const std::string &specText) {
+std::string FormatNumber(double value, const std::string &patternText) {
   std::vector<std::string> sections(1);
-  for (size_t i = 0; i < specText.size(); ++i) {
-    if (specText[i] == '\\' && i + 1 < specText.size()) {
-      sections.back() += specText.substr(i, 2);
+  for (size_t i = 0; i < patternText.size(); ++i) {
+    if (patternText[i] == '\\' && i + 1 < patternText.size()) {
+      sections.back() += patternText.substr(i, 2);
       ++i;
-    } else if (specText[i] == ';' && sections.size() < 3) {
+    } else if (patternText[i] == ';' && sections.size() < 3) {
       sections.emplace_back();
     } else {
-      sections.back() += specText[i];
+      sections.back() += patternText[i];
     }
   }
-  std::string spec = sections[0];
+  std::string pattern = sections[0];
   bool signShown = false;
   if (value < 0 && sections.size() > 1) {
-    spec = sections[1];
+    pattern = sections[1];
     signShown = true;
   } else if (value == 0 && sections.size() > 2) {
-    spec = sections[2];
+    pattern = sections[2];
   }
-  if (spec.find('%') != std::string::npos) value *= 100;
+  if (pattern.find('%') != std::string::npos) value *= 100;
 
   int wholeZeros = 0, decimals = 0, minDecimals = 0;
   bool grouped = false, inFraction = false;
-  for (size_t i = 0; i < spec.size(); ++i) {
-    char c = spec[i];
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
     if (c == '\\') {
       ++i;
     } else if (c == '.') {
@@ -135,14 +135,14 @@ std::string FormatNumber(double value, const std::string &specText) {
     for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<size_t>(at), ",");
   }
 
-  // The text: the spec's own characters around one run of digits.
+  // The text: the pattern's own characters around one run of digits.
   std::string out;
   bool digitsPlaced = false, signPlaced = false;
   inFraction = false;
-  for (size_t i = 0; i < spec.size(); ++i) {
-    char c = spec[i];
-    if (c == '\\' && i + 1 < spec.size()) {
-      out += spec[++i];
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    if (c == '\\' && i + 1 < pattern.size()) {
+      out += pattern[++i];
     } else if (c == '0' || c == '#' || c == ',' || c == '.') {
       if (!digitsPlaced) {
         digitsPlaced = true;
@@ -232,7 +232,7 @@ const std::vector<Builtin> &NumberBuiltins() {
       {S::Function, Declare("CStr", {{"value", Kind::Boolean}}, Kind::String), CStrBoolean},
       {S::Function, Declare("CStr", {{"value", Kind::String}}, Kind::String), CStrString},
       {S::Function, Declare("Val", {{"text", Kind::String}}, Kind::Double), Val},
-      {S::Function, Declare("Format", {{"value", Kind::Double}, {"spec", Kind::String}}, Kind::String), Format},
+      {S::Function, Declare("Format", {{"value", Kind::Double}, {"pattern", Kind::String}}, Kind::String), Format},
       {S::Function, Declare("Abs", {{"value", Kind::Int64}}, Kind::Int64), AbsInt64},
       {S::Function, Declare("Abs", {{"value", Kind::Double}}, Kind::Double), AbsDouble},
       {S::Function, Declare("Max", {{"a", Kind::Int64}, {"b", Kind::Int64}}, Kind::Int64), MaxInt64},
