@@ -111,9 +111,9 @@ uint32_t EncodingOfBytes(const uint8_t *bytes, int32_t size) {
 
 // Up to kLargestDirectRead, the read goes straight into the memoryblock
 // handed out: one of count bytes, made first. A short read hands out a block
-// of exactly the bytes read, copied from the larger one, which is given back. Results, Lasterror,
-// exceptions and the fork's position are those of a read into a temporary
-// followed by a block of the bytes read.
+// of exactly the bytes read, copied from the larger one, which is given back.
+// Results, Lasterror, exceptions and the fork's position are those of a read
+// into a temporary followed by a block of the bytes read.
 REALmemoryBlock LFReadBlock(REALobject instance, int32_t count) {
   if (count < 1) return nullptr;
   LargeFileData *data = StreamData(instance);
