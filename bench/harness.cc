@@ -1,10 +1,14 @@
 #include "harness.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace bench {
 
@@ -86,6 +90,12 @@ void Die(const char *format, ...) {
   va_end(args);
   std::fputc('\n', stderr);
   std::exit(1);
+}
+
+int OpenOrDie(const std::string &path, int flags) {
+  const int fd = open(path.c_str(), flags, 0644);
+  if (fd < 0) Die("cannot open %s: %s", path.c_str(), std::strerror(errno));
+  return fd;
 }
 
 }  // namespace bench

@@ -44,4 +44,7 @@ double RatioSpread(const Timings &a, const Timings &b);
 // Prints a message to stderr and ends the program with status 1.
 [[noreturn]] void Die(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// open(2) with mode 0644, or Die naming the path.
+int OpenOrDie(const std::string &path, int flags);
+
 }  // namespace bench

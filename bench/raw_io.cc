@@ -17,12 +17,6 @@ namespace bench {
 
 namespace {
 
-int OpenOrDie(const std::string &path, int flags) {
-  const int fd = open(path.c_str(), flags, 0644);
-  if (fd < 0) Die("cannot open %s: %s", path.c_str(), std::strerror(errno));
-  return fd;
-}
-
 // A descriptor that stays open for the life of a variant.
 std::shared_ptr<int> SharedDescriptor(const std::string &path, int flags) {
   return std::shared_ptr<int>(new int(OpenOrDie(path, flags)), [](int *fd) {

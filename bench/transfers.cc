@@ -21,12 +21,6 @@ using hostemu::Value;
 
 namespace {
 
-int OpenOrDie(const std::string &path, int flags) {
-  const int fd = open(path.c_str(), flags, 0644);
-  if (fd < 0) Die("cannot open %s: %s", path.c_str(), std::strerror(errno));
-  return fd;
-}
-
 void CloseOrDie(int fd) {
   if (close(fd) != 0) Die("close: %s", std::strerror(errno));
 }

@@ -19,8 +19,6 @@ struct GlueCase {
   std::function<bool(PluginHost &)> call;
 };
 
-REALstring StringOf(const Value &v) { return static_cast<REALstring>(v.handle()); }
-
 const GlueCase kGlueCases[] = {
     {"PluginNewInstance",
      [](PluginHost &) {

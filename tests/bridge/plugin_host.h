@@ -23,6 +23,9 @@ inline hostemu::HostOptions HostAt(std::optional<double> version, std::set<std::
   return options;
 }
 
+// The host string a value holds, as the plugin receives it.
+inline REALstring StringOf(const hostemu::Value &v) { return static_cast<REALstring>(v.handle()); }
+
 class PluginHost {
  public:
   explicit PluginHost(hostemu::HostOptions options = {}) : host(std::move(options)) {

@@ -16,8 +16,6 @@ namespace {
 
 using hostemu::Value;
 
-REALstring StringOf(const Value &v) { return static_cast<REALstring>(v.handle()); }
-
 std::string_view BytesOf(const REALstringData &record) {
   return {static_cast<const char *>(record.data), static_cast<size_t>(record.length)};
 }

@@ -13,7 +13,6 @@ namespace {
 
 using hostemu::Value;
 
-REALstring StringOf(const Value &v) { return static_cast<REALstring>(v.handle()); }
 const char *Empty() { return reinterpret_cast<const char *>(EmptyBufferUInt8); }
 
 std::string_view MacRomanView(const rbText &text) {
@@ -50,18 +49,18 @@ const TextCase kTextCases[] = {
     {"EmptyUTF8", "", kREALTextEncodingUTF8, "", ""},
 };
 
-struct VersionCase {
+struct NamedVersion {
   const char *name;
   std::optional<double> version;
 };
 
-const VersionCase kVersions[] = {
+const NamedVersion kVersions[] = {
     {"v2011_4", 2011.4},   {"v2012_0", 2012.0},   {"v2012_5", 2012.5},    {"v2013_0", 2013.0},
     {"v2013_01", 2013.01}, {"v2013_03", 2013.03}, {"none", std::nullopt},
 };
 
 template <bool kZeroTerminated>
-class TextViewsOn : public testing::TestWithParam<std::tuple<TextCase, VersionCase>> {
+class TextViewsOn : public testing::TestWithParam<std::tuple<TextCase, NamedVersion>> {
  protected:
   static hostemu::HostOptions Options() {
     hostemu::HostOptions options = HostAt(std::get<1>(GetParam()).version);
@@ -108,7 +107,7 @@ TEST_P(TextViews, UTF8IsMadeOnce) {
   EXPECT_EQ(HostCalls(plugin.host), calls) << "and no further host call";
 }
 
-auto TextCaseName = [](const testing::TestParamInfo<std::tuple<TextCase, VersionCase>> &tp) {
+auto TextCaseName = [](const testing::TestParamInfo<std::tuple<TextCase, NamedVersion>> &tp) {
   return std::string(std::get<0>(tp.param).name) + "_" + std::get<1>(tp.param).name;
 };
 INSTANTIATE_TEST_SUITE_P(Texts, TextViews,

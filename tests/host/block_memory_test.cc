@@ -9,11 +9,6 @@
 namespace hostemu::testing {
 namespace {
 
-template <class Proc>
-Proc Entry(const char *name) {
-  return reinterpret_cast<Proc>(Host::Resolve(name));
-}
-
 uintptr_t Address(const void *p) { return reinterpret_cast<uintptr_t>(p); }
 
 // A page or more starts on a page boundary, as large allocations do on the

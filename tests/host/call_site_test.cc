@@ -48,7 +48,7 @@ Accounting Since(const Accounting &before, const Accounting &now) {
           now.memoryBlocks - before.memoryBlocks, now.folderItems - before.folderItems};
 }
 
-struct Case {
+struct CallCase {
   const char *name;
   const char *className;  // nullptr: an instance method of the receiver's class
   const char *method;
@@ -57,9 +57,9 @@ struct Case {
   bool shared = false;
 };
 
-void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const CallCase &c, std::ostream *out) { *out << c.name; }
 
-class CallSites : public ::testing::TestWithParam<Case> {
+class CallSites : public ::testing::TestWithParam<CallCase> {
  protected:
   Host &host() { return *host_; }
   Value Counter(int32_t start) { return host().CallShared("Counter", "Make", {Value::Integer(start)}).value; }
@@ -92,7 +92,7 @@ class CallSites : public ::testing::TestWithParam<Case> {
   FixtureHost host_;
 };
 
-const Case kCases[] = {
+const CallCase kCallCases[] = {
     {"IntegerOverload", "Counter", "Add", {Arg(Kind::Integer)}, "Add(n as Integer) as Integer"},
     {"Int64Overload", "Counter", "Add", {Arg(Kind::Int64)}, "Add(n as Int64) as Int64"},
     {"TwoArguments",
@@ -139,7 +139,7 @@ const Case kCases[] = {
 };
 
 TEST_P(CallSites, GiveWhatACallByNameGives) {
-  const Case &c = GetParam();
+  const CallCase &c = GetParam();
   std::string error;
   CallSite site = c.shared ? host().BindShared(c.className, c.method, c.types, &error)
                            : host().Bind(c.className, c.method, c.types, &error);
@@ -175,8 +175,8 @@ TEST_P(CallSites, GiveWhatACallByNameGives) {
   EXPECT_TRUE(host().faults().empty()) << host().faults()[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, CallSites, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case> &param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Members, CallSites, ::testing::ValuesIn(kCallCases),
+                         [](const ::testing::TestParamInfo<CallCase> &param) { return param.param.name; });
 
 class CallSiteErrors : public ::testing::Test {
  protected:

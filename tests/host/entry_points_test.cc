@@ -11,11 +11,6 @@
 namespace hostemu::testing {
 namespace {
 
-template <class Proc>
-Proc Entry(const char *name) {
-  return reinterpret_cast<Proc>(Host::Resolve(name));
-}
-
 const char *const kEntryPoints[] = {
     "RegisterPluginVersion",   "REALGetRBVersion",       "PluginRegisterClass",     "PluginRegisterClassExtension",
     "PluginNewInstance",       "REALSetPropValueString", "REALSetPropValueInt",     "RuntimeRaiseException",

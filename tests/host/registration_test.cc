@@ -8,11 +8,6 @@
 namespace hostemu::testing {
 namespace {
 
-template <class Proc>
-Proc Entry(const char *name) {
-  return reinterpret_cast<Proc>(Host::Resolve(name));
-}
-
 class FixtureLayouts : public ::testing::TestWithParam<std::pair<std::optional<double>, int>> {};
 
 TEST_P(FixtureLayouts, RegisterEveryClassInTheDeclaredLayout) {

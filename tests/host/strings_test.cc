@@ -8,11 +8,6 @@
 namespace hostemu::testing {
 namespace {
 
-template <class Proc>
-Proc Entry(const char *name) {
-  return reinterpret_cast<Proc>(Host::Resolve(name));
-}
-
 REALstring H(const Value &v) { return static_cast<REALstring>(v.handle()); }
 
 TEST(Strings, BuildStringCopiesTheBytesIntoTheRecordThePluginReads) {

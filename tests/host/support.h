@@ -17,6 +17,12 @@ inline std::string FixtureExecutable() { return std::string(HOST_FIXTURE_BUNDLE)
 
 using lbs_testing::TempFolder;
 
+// An entry point of the host, by name, as the plugin's resolver gives it.
+template <class Proc>
+Proc Entry(const char *name) {
+  return reinterpret_cast<Proc>(Host::Resolve(name));
+}
+
 // A host with the fixture loaded; the host version picks the record layout
 // (from 2012.0: interface 12, else 9).
 class FixtureHost {

@@ -14,8 +14,6 @@ namespace {
 
 using Kind = TypeKind;
 
-Value Ascii(std::string s) { return Value::Text(std::move(s), kREALTextEncodingASCII); }
-
 const Type kInt64 = Type::Of(Kind::Int64);
 const Type kUInt64 = Type::Of(Kind::UInt64);
 const Type kDouble = Type::Of(Kind::Double);

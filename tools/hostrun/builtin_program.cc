@@ -8,7 +8,7 @@ namespace {
 
 using Kind = TypeKind;
 
-bool Argument(BuiltinContext &context, std::vector<Value> &args, Value *result) {
+bool ArgumentAt(BuiltinContext &context, std::vector<Value> &args, Value *result) {
   int64_t index = args[0].number;
   if (index < 0 || index >= static_cast<int64_t>(context.args.size())) {
     return context.Raise("OutOfBoundsException", "there is no argument " + std::to_string(index) + " among " +
@@ -69,7 +69,7 @@ bool SetErrorNumber(BuiltinContext &context, std::vector<Value> &args, Value *) 
 const std::vector<Builtin> &ProgramBuiltins() {
   using S = BuiltinScope;
   static const std::vector<Builtin> table = {
-      {S::Function, Declare("Args", {{"index", Kind::Integer}}, Kind::String), Argument},
+      {S::Function, Declare("Args", {{"index", Kind::Integer}}, Kind::String), ArgumentAt},
       {S::Args, Declare("Count", {}, Kind::Integer), ArgumentCount},
       {S::Exception, Declare("Message", {}, Kind::String), Message, SetMessage},
       {S::Exception, Declare("ErrorNumber", {}, Kind::Integer), ErrorNumber, SetErrorNumber},

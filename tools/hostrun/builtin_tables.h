@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "builtins.h"
@@ -23,5 +24,8 @@ struct ParamSpec {
 
 // A built-in's signature: name(params) As result.
 BuiltinSignature Declare(const char *name, std::initializer_list<ParamSpec> params, TypeKind result = TypeKind::None);
+
+// A String result the built-in knows to be ASCII, as the host marks such text.
+inline Value Ascii(std::string s) { return Value::Text(std::move(s), kREALTextEncodingASCII); }
 
 }  // namespace hostrun

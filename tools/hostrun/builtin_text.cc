@@ -15,8 +15,6 @@ namespace {
 
 using Kind = TypeKind;
 
-Value Ascii(std::string s) { return Value::Text(std::move(s), kREALTextEncodingASCII); }
-
 // Hex shows the bits of the value at its own width: Hex(-1) is FFFFFFFF for
 // an Integer and FFFFFFFFFFFFFFFF for an Int64.
 bool HexInteger(BuiltinContext &, std::vector<Value> &args, Value *result) {
