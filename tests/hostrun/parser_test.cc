@@ -117,9 +117,14 @@ TEST(Parser, StopsReportingAtTheBound) {
 
 // Nesting past the parser's bounds is one error, wherever it happens, and
 // the parse returns (instead of taking the stack with it).
+// A program of `count` repetitions of `unit` between `head` and `tail`, built
+// by the test that reads it rather than when the program starts.
 struct DeepCase {
   const char *name;
-  std::string source;
+  const char *head;
+  const char *unit;
+  int count;
+  const char *tail;
   const char *message;
 };
 
@@ -127,6 +132,7 @@ void PrintTo(const DeepCase &c, std::ostream *os) { *os << c.name; }
 
 std::string Repeat(const std::string &s, int n) {
   std::string out;
+  out.reserve(s.size() * static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) out += s;
   return out;
 }
@@ -134,27 +140,28 @@ std::string Repeat(const std::string &s, int n) {
 class ParserDepth : public ::testing::TestWithParam<DeepCase> {};
 
 TEST_P(ParserDepth, IsRefusedWithOneError) {
+  const DeepCase &c = GetParam();
   hostrun::Diagnostics errors;
-  hostrun::Parse(GetParam().source, &errors);
+  hostrun::Parse(c.head + Repeat(c.unit, c.count) + c.tail, &errors);
   ASSERT_EQ(errors.list().size(), 1u);
-  EXPECT_EQ(errors.list()[0].message, GetParam().message);
+  EXPECT_EQ(errors.list()[0].message, c.message);
 }
 
-const std::string kTooDeepExpression = "this expression is nested more than 256 deep";
-const std::string kTooDeepStatements = "statements are nested more than 64 deep";
+constexpr const char *kTooDeepExpression = "this expression is nested more than 256 deep";
+constexpr const char *kTooDeepStatements = "statements are nested more than 64 deep";
 INSTANTIATE_TEST_SUITE_P(
     Parser, ParserDepth,
     ::testing::Values(
-        DeepCase{"LongSum", "Print " + Repeat("1 + ", 30000) + "1",
+        DeepCase{"LongSum", "Print ", "1 + ", 30000, "1",
                  "this expression is nested more than 256 operations deep; split it over several statements"},
-        DeepCase{"Negations", "Print " + Repeat("-", 50000) + "1", kTooDeepExpression.c_str()},
-        DeepCase{"Parentheses", "Print " + Repeat("(", 50000) + "1", kTooDeepExpression.c_str()},
-        DeepCase{"Nots", "Print " + Repeat("Not ", 50000) + "True", kTooDeepExpression.c_str()},
-        DeepCase{"Calls", "Print " + Repeat("Len(", 30000) + "1", kTooDeepExpression.c_str()},
-        DeepCase{"Members", "Print " + Repeat("a.b(", 30000) + "1", kTooDeepExpression.c_str()},
-        DeepCase{"Ifs", Repeat("If True Then\n", 30000), kTooDeepStatements.c_str()},
-        DeepCase{"OneLineIfs", Repeat("If True Then ", 30000) + "Print 1", kTooDeepStatements.c_str()},
-        DeepCase{"Loops", Repeat("While True\nFor i = 1 To 2\n", 15000), kTooDeepStatements.c_str()}),
+        DeepCase{"Negations", "Print ", "-", 50000, "1", kTooDeepExpression},
+        DeepCase{"Parentheses", "Print ", "(", 50000, "1", kTooDeepExpression},
+        DeepCase{"Nots", "Print ", "Not ", 50000, "True", kTooDeepExpression},
+        DeepCase{"Calls", "Print ", "Len(", 30000, "1", kTooDeepExpression},
+        DeepCase{"Members", "Print ", "a.b(", 30000, "1", kTooDeepExpression},
+        DeepCase{"Ifs", "", "If True Then\n", 30000, "", kTooDeepStatements},
+        DeepCase{"OneLineIfs", "", "If True Then ", 30000, "Print 1", kTooDeepStatements},
+        DeepCase{"Loops", "", "While True\nFor i = 1 To 2\n", 15000, "", kTooDeepStatements}),
     [](const ::testing::TestParamInfo<DeepCase> &c) { return std::string(c.param.name); });
 
 TEST(Parser, NestingWithinTheBoundsIsRead) {

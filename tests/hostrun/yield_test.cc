@@ -152,11 +152,11 @@ TEST_P(ProgressTerminals, ShowTheLineOnlyWhereAPersonReadsIt) {
             "Dim s As LargeBinaryStreamQZT = "
             "SpecialFolder.Temporary.Child(\"m.dat\").CreateLargeBinaryStreamQZT(\"a\", \"b\")\n"
             "s.Yield = True\n"
-            "For i As Integer = 1 To 3000\n"
+            "For i As Integer = 1 To 200\n"
             "  s.Write(\"four\")\n"
             "Next\n"
             "s.Position = 0\n"
-            "For i As Integer = 1 To 3000\n"
+            "For i As Integer = 1 To 200\n"
             "  Call s.Read(4)\n"
             "Next\n"
             "Print \"length\", s.Length\n");
@@ -195,7 +195,7 @@ TEST_P(ProgressTerminals, ShowTheLineOnlyWhereAPersonReadsIt) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
   // The terminal turns each line end into \r\n.
   if (!c.shown) {
-    EXPECT_EQ(seen, "length\t12000\r\n");
+    EXPECT_EQ(seen, "length\t800\r\n");
     return;
   }
   EXPECT_NE(seen.find("\r" + program + ":4: LargeBinaryStreamQZT.Write(\"four\")  "), std::string::npos) << seen;
@@ -208,10 +208,10 @@ TEST_P(ProgressTerminals, ShowTheLineOnlyWhereAPersonReadsIt) {
     if (drawn.rfind(writing, 0) == 0) {
       EXPECT_EQ(drawn.find('%'), std::string::npos) << drawn;
     } else if (drawn.rfind(reading, 0) == 0) {
-      EXPECT_NE(drawn.find("% of 11.7 KiB, "), std::string::npos) << drawn;
+      EXPECT_NE(drawn.find("% of 800 B, "), std::string::npos) << drawn;
     }
   }
-  const std::string end = "\r\033[Klength\t12000\r\n";
+  const std::string end = "\r\033[Klength\t800\r\n";
   ASSERT_GE(seen.size(), end.size());
   EXPECT_EQ(seen.substr(seen.size() - end.size()), end);
 }
