@@ -52,7 +52,7 @@ struct Options {
   std::string bundle = LBS_BENCH_BUNDLE;
   std::vector<bool> modes = {true, false};  // the host emulator's allocator or not, in run order
   std::string only;                         // one group alone
-  std::vector<int> yieldProcessors;         // empty: the two idlest when the run starts
+  std::vector<int> yieldProcessors;         // empty: the two idlest when the run starts (one if only one)
   // Set in a child: the folder the parent made, and where the rows go.
   std::string childFolder;
   std::string childRows;
@@ -60,7 +60,7 @@ struct Options {
 
 const char kUsage[] =
     "usage: lbs_bench [--size N[K|M|G]] [--rounds N] [--quick] [--verify] [--json FILE]\n"
-    "                 [--dir FOLDER] [--bundle PATH] [--allocator host|clib|both] [--cpus A,B]\n"
+    "                 [--dir FOLDER] [--bundle PATH] [--allocator host|clib|both] [--cpus A[,B]]\n"
     "                 [--only transfers|yield|small|metadata] [--small-calls N] [--metadata-calls N]\n"
     "  --size       bytes of each file read (default 64M; a multiple of 16M); K, M, G are powers of 1024\n"
     "  --rounds     interleaved rounds per group (default 7)\n"
@@ -70,7 +70,8 @@ const char kUsage[] =
     "  --dir        make the temporary folder in FOLDER (default: the system temp folder)\n"
     "  --bundle     the plugin bundle (default: the one built next to this program)\n"
     "  --allocator  the host emulator's own allocator, the C library's defaults, or both (default)\n"
-    "  --cpus       the two processors yield mode is pinned to (default: the two idlest at the start)\n"
+    "  --cpus       the processors yield mode is pinned to, one then both (default: the two idlest at\n"
+    "               the start); with one, or on a machine of one, yield mode runs on one core alone\n"
     "  --only       run one group of benchmarks alone, for profiling\n"
     "  --small-calls, --metadata-calls  calls a run (default 200000 and 20000)\n";
 
@@ -93,14 +94,20 @@ int64_t ParseSize(const char *text) {
 std::vector<int> ParseProcessors(const char *text) {
   int a = -1, b = -1;
   char extra = 0;
-  if (std::sscanf(text, "%d,%d%c", &a, &b, &extra) != 2 || a < 0 || b < 0 || a == b) {
-    Die("--cpus takes two different processor numbers, e.g. 2,3");
+  const int fields = std::sscanf(text, "%d,%d%c", &a, &b, &extra);
+  std::vector<int> processors;
+  if (fields == 1 && a >= 0) {
+    processors = {a};
+  } else if (fields == 2 && a >= 0 && b >= 0 && a != b) {
+    processors = {a, b};
+  } else {
+    Die("--cpus takes one processor number or two different ones, e.g. 2,3");
   }
   const std::vector<int> allowed = AllowedProcessors();
-  for (int cpu : {a, b}) {
+  for (int cpu : processors) {
     if (std::find(allowed.begin(), allowed.end(), cpu) == allowed.end()) Die("processor %d is not ours to use", cpu);
   }
-  return {a, b};
+  return processors;
 }
 
 int64_t ParseCount(const char *text) {
@@ -185,10 +192,11 @@ Settings SettingsIn(const std::string &folder, const Options &o) {
   s.shortSize = std::min(o.size, o.shortSize);
   s.yieldProcessors = o.yieldProcessors;
   if (s.yieldProcessors.empty()) {
+    // On a shared machine, the two that were busy least just now; on a
+    // machine of one, that one.
     const std::vector<int> allowed = AllowedProcessors();
-    if (allowed.size() < 2) Die("yield mode needs two processors to run on; this process may use one");
-    // On a shared machine, the two that were busy least just now.
-    s.yieldProcessors = IdlestProcessors(allowed, 2, 0.5);
+    s.yieldProcessors = IdlestProcessors(allowed, std::min<size_t>(allowed.size(), 2), 0.5);
+    if (s.yieldProcessors.empty()) Die("cannot tell which processors this process may use");
   }
   s.rounds = o.rounds;
   s.smallCalls = o.smallCalls;
@@ -233,7 +241,9 @@ ModeResults RunMode(int argc, char **argv, const Settings &s, bool hostAllocator
   args.push_back(hostAllocator ? "host" : "clib");
   // The children pin yield mode where the parent chose.
   args.push_back("--cpus");
-  args.push_back(std::to_string(s.yieldProcessors.at(0)) + "," + std::to_string(s.yieldProcessors.at(1)));
+  std::string cpus;
+  for (int cpu : s.yieldProcessors) cpus += (cpus.empty() ? "" : ",") + std::to_string(cpu);
+  args.push_back(cpus);
   args.push_back("--child");
   args.push_back(folder);
   args.push_back(rows);

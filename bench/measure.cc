@@ -158,11 +158,13 @@ std::vector<Row> MeasureTransfers(const Settings &s, PluginSession *session) {
 std::vector<Row> MeasureYield(const Settings &s, PluginSession *session) {
   std::vector<Row> rows;
   const std::vector<int> allowed = AllowedProcessors();
-  const struct {
+  struct Pinning {
     const char *name;
     std::vector<int> processors;
-  } pinnings[] = {{"one core", {s.yieldProcessors[0]}}, {"two cores", s.yieldProcessors}};
-  for (const auto &pinning : pinnings) {
+  };
+  std::vector<Pinning> pinnings{{"one core", {s.yieldProcessors[0]}}};
+  if (s.yieldProcessors.size() > 1) pinnings.push_back({"two cores", s.yieldProcessors});
+  for (const Pinning &pinning : pinnings) {
     for (const int32_t chunk : {64 << 10, 1 << 20}) {
       const std::string cn = ChunkName(chunk);
       Progress(("Yield, " + cn + ", " + pinning.name).c_str());

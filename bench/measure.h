@@ -19,7 +19,7 @@ struct Settings {
   std::string smallFile;        // a file of smallRegion bytes that small writes go to
   int64_t size = 0;
   int64_t shortSize = 0;
-  std::vector<int> yieldProcessors;  // two: yield mode runs pinned to the first, then to both
+  std::vector<int> yieldProcessors;  // one or two: yield mode runs pinned to the first, then to both
   int rounds = 0;
   int64_t smallCalls = 0;
   int64_t smallRegion = 0;

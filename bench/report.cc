@@ -126,8 +126,13 @@ void PrintTable(const RunInfo &info, const std::vector<ModeResults> &modes) {
   std::printf("%d interleaved rounds; figures are medians, ratios medians of per-round ratios.\n", info.rounds);
   std::printf("Small transfers: %lld calls a run; metadata: %lld calls a run.\n",
               static_cast<long long>(info.smallCalls), static_cast<long long>(info.metadataCalls));
-  std::printf("Yield mode pinned to processor %d, then to %d and %d. Load averages: %s.\n", info.yieldProcessors.at(0),
-              info.yieldProcessors.at(0), info.yieldProcessors.at(1), info.load.c_str());
+  if (info.yieldProcessors.size() > 1) {
+    std::printf("Yield mode pinned to processor %d, then to %d and %d. Load averages: %s.\n", info.yieldProcessors[0],
+                info.yieldProcessors[0], info.yieldProcessors[1], info.load.c_str());
+  } else {
+    std::printf("Yield mode pinned to processor %d, the one this run may use. Load averages: %s.\n",
+                info.yieldProcessors[0], info.load.c_str());
+  }
   std::printf("spread: of the per-round ratios, (largest - smallest) / median.\n\n");
 
   std::printf("%-50s %-14s %-15s", "", "", "");
