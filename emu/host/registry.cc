@@ -3,6 +3,10 @@
 // extensions with their functions prepared for calls.
 #include <limits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "core.h"
 #include "declaration.h"
 #include "ffi_types.h"
@@ -86,6 +90,23 @@ bool ReadLayout(const Record *r, Definition *d, std::string *error) {
          ReadMethods(r->sharedMethods, r->sharedMethodCount, "shared method", &d->sharedMethods, error);
 }
 
+// A record of the old layout is one the plugin converted for this host, and
+// its tables are blocks the plugin keeps for as long as it is loaded. A host
+// never unloads a plugin; the emulator does, when a Host ends, which strands
+// them: LeakSanitizer is told they are held, not leaked.
+void HeldForThePluginsLife(const REALclassDefinitionLegacy *r) {
+#if defined(__SANITIZE_ADDRESS__)
+  for (const void *table :
+       {static_cast<const void *>(r->properties), static_cast<const void *>(r->methods),
+        static_cast<const void *>(r->events), static_cast<const void *>(r->constants),
+        static_cast<const void *>(r->sharedProperties), static_cast<const void *>(r->sharedMethods)}) {
+    if (table) __lsan_ignore_object(table);
+  }
+#else
+  (void)r;
+#endif
+}
+
 // Reads a record in the layout of the declared interface version (or, when
 // the plugin declared none, of the record's own version word).
 bool ReadRecord(const REALclassDefinition *record, int declaredVersion, Definition *d, std::string *error) {
@@ -96,7 +117,9 @@ bool ReadRecord(const REALclassDefinition *record, int declaredVersion, Definiti
     return false;
   }
   if (version == 9) {
-    return ReadLayout(reinterpret_cast<const REALclassDefinitionLegacy *>(record), d, error);
+    const auto *legacy = reinterpret_cast<const REALclassDefinitionLegacy *>(record);
+    HeldForThePluginsLife(legacy);
+    return ReadLayout(legacy, d, error);
   }
   if (version >= 10 && version <= 12) return ReadLayout(record, d, error);
   *error = "interface version " + std::to_string(version) + " is not supported";
