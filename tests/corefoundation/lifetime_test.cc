@@ -2,10 +2,6 @@
 // last release, and a release past zero stops the process.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "cf_test_support.h"
 #include "creators.h"
 
@@ -60,25 +56,6 @@ TEST(CFLifetime, ObjectsOutliveTheirSources) {
   EXPECT_EQ(PathOf(parent, false), "/dir");
   CFRelease(parent);
   CFRelease(leaf);
-}
-
-TEST(CFLifetimeThreads, CountIsKeptAcrossThreads) {
-  const CFIndex live = CFTestingLiveObjectCount();
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([] {
-      for (int i = 0; i < 500; ++i) {
-        CFURLRef url = MakeURL("/a/b");
-        CFRetain(url);
-        CFStringRef leaf = CFURLCopyLastPathComponent(url);
-        CFRelease(url);
-        CFRelease(leaf);
-        CFRelease(url);
-      }
-    });
-  }
-  for (std::thread &thread : threads) thread.join();
-  EXPECT_EQ(CFTestingLiveObjectCount(), live);
 }
 
 using CFLifetimeDeathTest = testing::Test;

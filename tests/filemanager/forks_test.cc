@@ -35,6 +35,15 @@ class ForksTest : public FileManagerTest, public ::testing::WithParamInterface<b
     EXPECT_EQ(FSGetForkSize(fork, &size), noErr);
     return size;
   }
+  // What the fork under test of "file" holds, read through a fork opened
+  // afresh, to the end.
+  std::string Contents() {
+    FSIORefNum fork = Open(Ref(Path("file")), resource(), fsRdPerm);
+    std::string bytes;
+    EXPECT_EQ(Read(fork, 1 << 16, &bytes), eofErr);
+    EXPECT_EQ(FSCloseFork(fork), noErr);
+    return bytes;
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothForks, ForksTest, ::testing::Values(false, true),
@@ -169,11 +178,7 @@ TEST_P(ForksTest, WriteAccessAloneOpensAFileThatCannotBeRead) {
     GTEST_SKIP() << "running as root, and cannot become nobody with the test folder in reach";
   EXPECT_EQ(failed, kDone) << "the step that failed";
   ASSERT_EQ(chmod(Path("file").c_str(), 0644), 0);
-  FSIORefNum check = Open(ref, resource(), fsRdPerm);
-  std::string bytes;
-  EXPECT_EQ(Read(check, 10, &bytes), eofErr);
-  EXPECT_EQ(bytes, "xy");
-  EXPECT_EQ(FSCloseFork(check), noErr);
+  EXPECT_EQ(Contents(), "xy");
 }
 
 TEST_P(ForksTest, AWritePastTheFileSizeLimitIsADiskFullWithTheBytesBeforeIt) {
@@ -197,13 +202,9 @@ TEST_P(ForksTest, AWritePastTheFileSizeLimitIsADiskFullWithTheBytesBeforeIt) {
     return int{kDone};
   });
   EXPECT_EQ(failed, kDone) << "the step that failed, or 128 + the signal that ended the child";
-  // What the child left on disk, read through a fork opened afresh.
+  // What the child left on disk.
   EXPECT_EQ(FSCloseFork(fork), noErr);
-  FSIORefNum check = Open(Ref(Path("file")), resource(), fsRdPerm);
-  std::string bytes;
-  EXPECT_EQ(Read(check, 20, &bytes), eofErr);
-  EXPECT_EQ(bytes, "abc0123456789");
-  EXPECT_EQ(FSCloseFork(check), noErr);
+  EXPECT_EQ(Contents(), "abc0123456789");
 }
 
 TEST_P(ForksTest, CurrentPermissionGrantsWhatTheFileAllows) {

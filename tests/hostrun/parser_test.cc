@@ -116,9 +116,9 @@ TEST(Parser, StopsReportingAtTheBound) {
 }
 
 // Nesting past the parser's bounds is one error, wherever it happens, and
-// the parse returns (instead of taking the stack with it).
-// A program of `count` repetitions of `unit` between `head` and `tail`, built
-// by the test that reads it rather than when the program starts.
+// the parse returns (instead of taking the stack with it). Each case is a
+// program of `count` repetitions of `unit` between `head` and `tail`, built
+// by its test rather than when the test program starts.
 struct DeepCase {
   const char *name;
   const char *head;
